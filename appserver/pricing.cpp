@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
@@ -42,7 +41,9 @@ double RoundMoney(double value)
     if (text[dot + 3] >= '5')
         incrementDigits(digits);
     digits.insert(digits.size() - 2, 1, '.');
-    const double magnitude = std::strtod(digits.c_str(), nullptr);
+    // std::from_chars reads the '.' whatever the C locale says (strtod would stop at it under tr_TR).
+    double magnitude = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
     // No negative zero: -0.004 is simply 0.00.
     return value < 0 && magnitude != 0 ? -magnitude : magnitude;
 }

@@ -1,10 +1,8 @@
 #include "server/displayformat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 namespace velun {
 namespace {
@@ -52,14 +50,20 @@ void significantDigits(double magnitude, QByteArray& digits, int& integerDigits)
         integerDigits = 1;
         return;
     }
+    // std::to_chars ignores the C locale, which under tr_TR would write "9,14e+02".
     char buffer[40];
-    std::snprintf(buffer, sizeof buffer, "%.14e", magnitude);
-    const char* e = std::strchr(buffer, 'e');
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, 14);
+    const char* e = std::find(buffer, written.ptr, 'e');
     digits.clear();
     for (const char* c = buffer; c < e; ++c)
         if (*c != '.')
             digits.append(*c);
-    integerDigits = std::atoi(e + 1) + 1;
+    int exponent = 0;
+    const char* exponentText = e + 1;
+    if (exponentText < written.ptr && *exponentText == '+')
+        ++exponentText;
+    std::from_chars(exponentText, written.ptr, exponent);
+    integerDigits = exponent + 1;
 }
 
 QString groupDigits(const QString& integer, const QString& separator)
