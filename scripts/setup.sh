@@ -11,11 +11,17 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   rapidjson-dev libsimdjson-dev
   sqlite3 fonts-dejavu-core
+  qt6-translations-l10n
 )
 if [[ "${1:-}" == "--tests" ]]; then
   # Independent readers for the spreadsheet export tests.
   PACKAGES+=(xvfb xauth python3 python3-xlrd libreoffice-calc-nogui)
+  # The tests run where the users are: a Turkish desktop.
+  PACKAGES+=(locales)
 fi
+
+SUDO=""
+if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -25,10 +31,19 @@ for p in "${PACKAGES[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "== Eksik paketler kuruluyor: ${missing[*]}"
-  SUDO=""
-  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+if [[ "${1:-}" == "--tests" ]]; then
+  for loc in tr_TR en_US; do
+    if ! locale -a 2>/dev/null | grep -qix "${loc}.utf8"; then
+      echo "== ${loc}.UTF-8 yerel ayarı oluşturuluyor"
+      $SUDO sed -i "s/^# *${loc}.UTF-8 UTF-8/${loc}.UTF-8 UTF-8/" /etc/locale.gen
+      grep -q "^${loc}.UTF-8 UTF-8" /etc/locale.gen || echo "${loc}.UTF-8 UTF-8" | $SUDO tee -a /etc/locale.gen >/dev/null
+      $SUDO locale-gen >/dev/null
+    fi
+  done
 fi
 
 echo "== Derleniyor ($BUILD)"

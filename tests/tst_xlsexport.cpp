@@ -456,6 +456,11 @@ void TestXlsExport::libreOfficeReadsTheWorkbook()
     QVERIFY(out.isValid() && profile.isValid());
     QProcess p;
     p.setWorkingDirectory(out.path());
+    // A dealer's Calc: numbers come out with Turkish separators, from the number format the workbook stores.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LC_ALL"_qs, u"tr_TR.UTF-8"_qs);
+    env.insert(u"LANG"_qs, u"tr_TR.UTF-8"_qs);
+    p.setProcessEnvironment(env);
     p.start(soffice, {u"-env:UserInstallation="_qs + QUrl::fromLocalFile(profile.path()).toString(), u"--headless"_qs,
                       u"--convert-to"_qs, u"csv:Text - txt - csv (StarCalc):44,34,76,1"_qs, u"--outdir"_qs, out.path(), path});
     QVERIFY2(p.waitForFinished(240000), "soffice did not finish");
@@ -467,9 +472,9 @@ void TestXlsExport::libreOfficeReadsTheWorkbook()
     // cell as the number 1 or 0 in its standard format.
     const QStringList expected{
         u"\"Kod\",\"Adı\",\"Miktar\",\"Tarih\",\"Seçili\""_qs,
-        u"1,\"%1 0\",\"1,234.50\",15.03.2026,1"_qs.arg(kTurkish),
-        u"2,,\"2,469.00\",16.03.2026,0"_qs,
-        u"3,\"%1 2\",\"3,703.50\",17.03.2026,1"_qs.arg(kTurkish),
+        u"1,\"%1 0\",\"1.234,50\",15.03.2026,1"_qs.arg(kTurkish),
+        u"2,,\"2.469,00\",16.03.2026,0"_qs,
+        u"3,\"%1 2\",\"3.703,50\",17.03.2026,1"_qs.arg(kTurkish),
     };
     QCOMPARE(lines.size(), expected.size());
     for (qsizetype i = 0; i < lines.size(); ++i)
