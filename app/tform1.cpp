@@ -234,7 +234,7 @@ QWidget* TForm1::buildSearchBar()
     araedit->setObjectName(QStringLiteral("araedit"));
     araedit->setFixedWidth(340);
     araedit->setFont(VelunFont(20, true));
-    ForceUpperCase(araedit);
+    ForceUpperCase(araedit, UpperCaseRule::Turkish);
     connect(araedit, &QLineEdit::returnPressed, this, &TForm1::araeditEnter);
     row->addWidget(araedit);
 

@@ -5,16 +5,17 @@
 
 namespace velun {
 
-QString TurkishUpper(const QString& text)
+QString ToUpperCase(const QString& text, UpperCaseRule rule)
 {
     static const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
-    return turkish.toUpper(text);
+    // The letters' own Unicode rule: a name typed "temsilci" must read "TEMSILCI", not "TEMSİLCİ".
+    return rule == UpperCaseRule::Turkish ? turkish.toUpper(text) : text.toUpper();
 }
 
-void ForceUpperCase(QLineEdit* edit)
+void ForceUpperCase(QLineEdit* edit, UpperCaseRule rule)
 {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& text) {
-        const QString upper = TurkishUpper(text);
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, rule](const QString& text) {
+        const QString upper = ToUpperCase(text, rule);
         if (upper == text)
             return;
         const int cursor = edit->cursorPosition();

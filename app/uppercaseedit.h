@@ -1,13 +1,18 @@
 #pragma once
-// Line edits that force what is typed to upper case with Turkish rules (i → İ, ı → I).
+// Line edits that force what is typed to upper case.
 
 class QLineEdit;
 class QString;
 
 namespace velun {
 
-QString TurkishUpper(const QString& text);
+enum class UpperCaseRule {
+    Turkish,  // i → İ, ı → I: what a Turkish reader expects in a search text
+    AsStored, // i → I, ı → I, a typed İ stays İ: user names and passwords as the server writes them
+};
+
+QString ToUpperCase(const QString& text, UpperCaseRule rule);
 // Rewrites the edit's text in upper case as it is typed, keeping the cursor where it was.
-void ForceUpperCase(QLineEdit* edit);
+void ForceUpperCase(QLineEdit* edit, UpperCaseRule rule);
 
 } // namespace velun

@@ -1,5 +1,6 @@
 #include "catalogue/tstokayarinti.h"
 
+#include "app/moneyedit.h"
 #include "app/tform1.h"
 #include "app/utils.h"
 #include "server/baglantiu.h"
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velun {
@@ -71,6 +73,36 @@ QVariant valueOf(const MemDataset& d, int row, QStringView field)
     const int c = d.columnIndex(field);
     return c < 0 ? QVariant() : d.value(row, c);
 }
+
+constexpr int kMinQuantity = 1;
+constexpr int kMaxQuantity = 10000;
+
+// The quantity as the box shows it: a whole number written with digits only, else nullopt.
+std::optional<int> wholeQuantity(const QString& typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
+        return std::nullopt;
+    return text.toInt();
+}
+
+// A quantity box that lets every whole number be typed and seen (99999 is not cut to 9999): what is
+// out of range is refused when the line is added, with a message, instead of being changed silently.
+class QuantitySpinBox : public QSpinBox
+{
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString& input, int& pos) const override
+    {
+        const QValidator::State own = QSpinBox::validate(input, pos);
+        if (own != QValidator::Invalid)
+            return own;
+        return wholeQuantity(input) || input.trimmed().isEmpty() ? QValidator::Intermediate : QValidator::Invalid;
+    }
+};
 
 
 } // namespace
@@ -124,9 +156,11 @@ Tstokayarinti::Tstokayarinti(QWidget* owner) : QDialog(owner)
         e->installEventFilter(this);
         return e;
     };
-    adet = new QSpinBox(bottom);
+    adet = new QuantitySpinBox(bottom);
     adet->setObjectName(QStringLiteral("adet"));
-    adet->setRange(1, 10000);
+    adet->setRange(kMinQuantity, kMaxQuantity);
+    // Leaving the box with 0 or 99999 shows the nearest allowed quantity, never the previous one.
+    adet->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
     adet->setValue(1);
     QFont af = adet->font();
     af.setPixelSize(20);
@@ -137,6 +171,8 @@ Tstokayarinti::Tstokayarinti(QWidget* owner) : QDialog(owner)
     adet->installEventFilter(this);
     birimfiyat = money(QStringLiteral("birimfiyat"));
     indoran = money(QStringLiteral("indoran"));
+    MakeMoneyEdit(birimfiyat);
+    MakeMoneyEdit(indoran);
     indoran->setFixedWidth(65);
     indtutar = money(QStringLiteral("indtutar"));
     kdvdahiltutar = money(QStringLiteral("kdvdahiltutar"));
@@ -162,6 +198,8 @@ Tstokayarinti::Tstokayarinti(QWidget* owner) : QDialog(owner)
     ParcaliTus2->setObjectName(QStringLiteral("ParcaliTus2"));
     for (QPushButton* b : {ParcaliTus1, ParcaliTus2}) {
         b->setAutoDefault(false);
+        // A click leaves the focus in the quantity box, so the box is read as the user left it.
+        b->setFocusPolicy(Qt::TabFocus);
         b->setMinimumSize(130, 60);
         buttons->addWidget(b);
     }
@@ -169,9 +207,13 @@ Tstokayarinti::Tstokayarinti(QWidget* owner) : QDialog(owner)
     bg->setColumnStretch(2, 1);
     column->addWidget(bottom);
 
-    connect(ParcaliTus1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ParcaliTus1, &QPushButton::clicked, this, &Tstokayarinti::acceptIfValid);
     connect(ParcaliTus2, &QPushButton::clicked, this, &QDialog::reject);
     connect(adet, &QSpinBox::valueChanged, this, &Tstokayarinti::quantityChanged);
+    connect(adet->findChild<QLineEdit*>(), &QLineEdit::textEdited, this, [this] {
+        if (!quantity())
+            geneltutar->clear(); // no total for a quantity that cannot be sent
+    });
     setTabOrder(adet, birimfiyat);
     adet->setFocus();
 }
@@ -189,21 +231,52 @@ void Tstokayarinti::setMoney(QLineEdit* box, double value)
 
 double Tstokayarinti::moneyValue(const QLineEdit* box) const
 {
-    const QLocale locale;
-    QString text = box->text().trimmed();
-    text.remove(locale.groupSeparator());
-    bool ok = false;
-    const double v = locale.toDouble(text, &ok);
-    return ok ? v : 0.0;
+    return ReadMoney(box->text()).value_or(0.0);
 }
 
 std::optional<double> Tstokayarinti::quantity() const
 {
-    bool ok = false;
-    const double q = QLocale().toDouble(adet->text().trimmed(), &ok);
-    if (!ok || !std::isfinite(q))
+    const std::optional<int> q = wholeQuantity(adet->text());
+    if (!q || *q < kMinQuantity || *q > kMaxQuantity)
         return std::nullopt;
-    return q;
+    return *q;
+}
+
+QString Tstokayarinti::inputProblem(QWidget** where) const
+{
+    const QLocale locale;
+    if (!quantity()) {
+        *where = adet;
+        return QStringLiteral("Lütfen %1 ile %2 arasında bir miktar giriniz !")
+            .arg(locale.toString(kMinQuantity), locale.toString(kMaxQuantity));
+    }
+    if (!birimfiyat->isReadOnly() && !ReadMoney(birimfiyat->text())) {
+        *where = birimfiyat;
+        return QStringLiteral("Lütfen geçerli bir birim fiyat giriniz !");
+    }
+    // An empty rate box is no discount (a campaign item leaves it empty).
+    const std::optional<double> rate = indoran->text().trimmed().isEmpty() ? 0.0 : ReadMoney(indoran->text());
+    if (!indoran->isReadOnly() && (!rate || *rate > 100)) {
+        *where = indoran;
+        return QStringLiteral("Lütfen 0 ile 100 arasında bir indirim oranı giriniz !");
+    }
+    return {};
+}
+
+void Tstokayarinti::acceptIfValid()
+{
+    QWidget* where = nullptr;
+    const QString problem = inputProblem(&where);
+    if (problem.isEmpty()) {
+        accept();
+        return;
+    }
+    ShowMessageDialog(problem, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);
+    where->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(where))
+        edit->selectAll();
+    else if (auto* box = qobject_cast<QSpinBox*>(where))
+        box->selectAll();
 }
 
 void Tstokayarinti::setBoxes(const QuantityBoxes& b)
@@ -234,11 +307,20 @@ QuantityBoxes Tstokayarinti::boxes() const
 
 void Tstokayarinti::recompute()
 {
+    if (!ReadMoney(birimfiyat->text())) {
+        // No amounts from a price that is no amount: an empty box is better than a made-up 0,00.
+        for (QLineEdit* box : {indtutar, kdvdahiltutar, geneltutar})
+            box->clear();
+        return;
+    }
     QuantityBoxes b = boxes();
     RecomputeQuantityBoxes(b, kdvoran, quantity().value_or(1), QLocale());
     setMoney(indtutar, b.indtutar);
     setMoney(kdvdahiltutar, b.kdvdahiltutar);
-    setMoney(geneltutar, b.geneltutar);
+    if (quantity())
+        setMoney(geneltutar, b.geneltutar);
+    else
+        geneltutar->clear();
 }
 
 void Tstokayarinti::quantityChanged()
@@ -266,7 +348,7 @@ bool Tstokayarinti::eventFilter(QObject* watched, QEvent* event)
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
         if (enter && watched == adet) {
-            accept();
+            acceptIfValid();
             return true;
         }
         if (enter && watched == birimfiyat) {
@@ -311,12 +393,6 @@ void Tstokayarinti::loadPicture(ServerConnection& connection, int stokno)
 
 namespace {
 
-// A quantity the dialog accepted, kept in the documented range.
-double sentQuantity(double q)
-{
-    return std::clamp(std::round(q), 1.0, 10000.0);
-}
-
 // What an accepted dialog sends: the quantity, the unit price and the discount rate.
 struct AcceptedLine
 {
@@ -327,10 +403,12 @@ struct AcceptedLine
 
 AcceptedLine acceptedLine(const Tstokayarinti& d)
 {
-    const std::optional<double> q = d.quantity();
-    if (!q)
-        throw VelunError(QStringLiteral("'%1' geçerli bir miktar değil").arg(d.adet->text()));
-    return {sentQuantity(*q), d.moneyValue(d.birimfiyat), d.moneyValue(d.indoran)};
+    // The dialog accepts only what passes its checks; a caller that closed it otherwise sends nothing.
+    QWidget* where = nullptr;
+    const QString problem = d.inputProblem(&where);
+    if (!problem.isEmpty())
+        throw VelunError(problem);
+    return {*d.quantity(), d.moneyValue(d.birimfiyat), d.moneyValue(d.indoran)};
 }
 
 void prepare(Tstokayarinti& d, const BasketContext& ctx, const MemDataset& source, int row, bool basketLine, int stokno)

@@ -62,8 +62,12 @@ public:
     QuantityBoxes boxes() const;
     // The amount in a money box (its text read with the user's separators; 0 when unreadable).
     double moneyValue(const QLineEdit* box) const;
-    // The quantity as typed; nullopt when the text is not a number.
+    // The quantity as the box shows it; nullopt unless it is a whole number from 1 to 10000.
     std::optional<double> quantity() const;
+    // Why the line cannot be sent as the boxes stand (empty when it can), and the box to correct.
+    QString inputProblem(QWidget** where) const;
+    // "Sipariş ekle" and Enter in the quantity box: closes with OK, or says what to correct.
+    void acceptIfValid();
     // Fetches the product picture on the connection (kept when there is none).
     void loadPicture(ServerConnection& connection, int stokno);
     bool hasProductPicture() const { return m_productPicture; }

@@ -68,14 +68,14 @@ Tgirisform::Tgirisform(QWidget* owner) : QDialog(nullptr), m_owner(owner)
     adi = new QLineEdit(this);
     adi->setObjectName(QStringLiteral("adi"));
     adi->setGeometry(44, 262, 280, 28);
-    ForceUpperCase(adi);
+    ForceUpperCase(adi, UpperCaseRule::AsStored);
 
     caption(QStringLiteral(" Şifre:"), this)->setGeometry(44, 300, 280, 22);
     sifre = new QLineEdit(this);
     sifre->setObjectName(QStringLiteral("sifre"));
     sifre->setGeometry(44, 324, 280, 28);
     sifre->setEchoMode(QLineEdit::Password);
-    ForceUpperCase(sifre);
+    ForceUpperCase(sifre, UpperCaseRule::AsStored);
 
     benihatirla = new QCheckBox(QStringLiteral("Beni hatırla"), this);
     benihatirla->setObjectName(QStringLiteral("benihatirla"));

@@ -165,6 +165,9 @@ private slots:
         QTest::newRow("representative picks the customer")
             << appserver::kDemoRepMachine << appserver::kDemoRepUser << u"1234"_qs << u"13"_qs << true << QString()
             << QStringList{u"velun::Tseccari"_qs} << false << true;
+        QTest::newRow("representative typed in lower case: i is I")
+            << appserver::kDemoRepMachine << u"temsilci"_qs << u"1234"_qs << u"13"_qs << true << QString()
+            << QStringList{u"velun::Tseccari"_qs} << false << true;
     }
     void decisionsInOrder()
     {
@@ -199,7 +202,7 @@ private slots:
             QCOMPARE(form->adi->selectedText(), form->adi->text());
         }
         if (accepted) {
-            QCOMPARE(m_sbilgi.ADI(), name);
+            QCOMPARE(m_sbilgi.ADI(), form->adi->text());
             QCOMPARE(m_sbilgi.Disip(), u"127.0.0.1"_qs);
             QCOMPARE(m_sbilgi.BILGISAYARID(), machine);
             QVERIFY(m_sbilgi.Varmi());
@@ -319,16 +322,31 @@ private slots:
         QVERIFY(!form->connecting());
     }
 
+    // Names are stored as the server writes them: i is I, a typed İ stays İ, Turkish letters stay.
+    void editsForceUpperCase_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("ascii") << u"demo"_qs << u"DEMO"_qs;
+        QTest::newRow("dotted i") << u"temsilci"_qs << u"TEMSILCI"_qs;
+        QTest::newRow("dotless i") << u"ıi"_qs << u"II"_qs;
+        QTest::newRow("capital dotted İ stays") << u"İZMİR"_qs << u"İZMİR"_qs;
+        QTest::newRow("turkish letters") << u"çğöşü"_qs << u"ÇĞÖŞÜ"_qs;
+        QTest::newRow("digits and blanks") << u"bayi 12"_qs << u"BAYI 12"_qs;
+    }
     void editsForceUpperCase()
     {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
         auto form = openLogin(u"TEST-MACHINE-0001"_qs);
-        QTest::keyClicks(form->adi, u"demo i"_qs);
-        // Letters outside ASCII arrive as key events carrying their text.
-        QKeyEvent dotless(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, u"ı"_qs);
-        QApplication::sendEvent(form->adi, &dotless);
-        QCOMPARE(form->adi->text(), u"DEMO İI"_qs);
-        QTest::keyClicks(form->sifre, u"abc"_qs);
-        QCOMPARE(form->sifre->text(), u"ABC"_qs);
+        for (QLineEdit* edit : {form->adi, form->sifre}) {
+            // Letters outside ASCII arrive as key events carrying their text.
+            for (const QChar c : typed) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+                QApplication::sendEvent(edit, &press);
+            }
+            QCOMPARE(edit->text(), shown);
+        }
     }
 
     void settingsFile_data()

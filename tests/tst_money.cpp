@@ -1,5 +1,6 @@
 // Money as people read it and as the client computes it, under Turkish, English and C number settings,
 // whatever the C library's own number settings (LC_NUMERIC) are at the time.
+#include "app/moneyedit.h"
 #include "catalogue/quantitymath.h"
 #include "server/displayformat.h"
 
@@ -47,6 +48,8 @@ private slots:
     void rounded_data();
     void rounded();
     void quantityDialogExamples();
+    void readMoney_data();
+    void readMoney();
 };
 
 void TstMoney::turkishNumbersAreInstalled()
@@ -140,6 +143,46 @@ void TstMoney::quantityDialogExamples()
             QCOMPARE(b.indtutar, 28.33);
             QCOMPARE(ShownTotal(3, 1031.01, locale), 3093.03);
         }
+    }
+}
+
+void TstMoney::readMoney_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<double>("value"); // -1: not an amount
+    QTest::newRow("tr as formatted") << u"1.031,01"_qs << kTurkish << 1031.01;
+    QTest::newRow("tr millions") << u"1.234.567,89"_qs << kTurkish << 1234567.89;
+    QTest::newRow("tr decimal comma") << u"12,5"_qs << kTurkish << 12.5;
+    QTest::newRow("tr point before two digits is the decimal point") << u"123.45"_qs << kTurkish << 123.45;
+    QTest::newRow("tr point before three digits is thousands") << u"1.234"_qs << kTurkish << 1234.0;
+    QTest::newRow("tr grouping around the comma is ignored") << u"1.03,01"_qs << kTurkish << 103.01;
+    QTest::newRow("tr comma alone") << u",5"_qs << kTurkish << 0.5;
+    QTest::newRow("tr trailing comma") << u"7,"_qs << kTurkish << 7.0;
+    QTest::newRow("blanks around") << u" 7 "_qs << kTurkish << 7.0;
+    QTest::newRow("en as formatted") << u"1,031.01"_qs << kEnglish << 1031.01;
+    QTest::newRow("en comma before two digits is the decimal point") << u"12,50"_qs << kEnglish << 12.5;
+    QTest::newRow("C") << u"1,031.01"_qs << QLocale::c() << 1031.01;
+    QTest::newRow("empty") << QString() << kTurkish << -1.0;
+    QTest::newRow("letters") << u"12a"_qs << kTurkish << -1.0;
+    QTest::newRow("two decimal points") << u"1,2,3"_qs << kTurkish << -1.0;
+    QTest::newRow("ambiguous separators") << u"12.5.0"_qs << kTurkish << -1.0;
+    QTest::newRow("four digits after a point") << u"1.2345"_qs << kTurkish << -1.0;
+    QTest::newRow("negative") << u"-5"_qs << kTurkish << -1.0;
+}
+
+void TstMoney::readMoney()
+{
+    QFETCH(QString, text);
+    QFETCH(QLocale, locale);
+    QFETCH(double, value);
+    for (const char* cLocale : kCLibraryLocales) {
+        CNumericLocale numeric(cLocale);
+        const std::optional<double> read = ReadMoney(text, locale);
+        if (value < 0)
+            QCOMPARE(read, std::nullopt);
+        else
+            QCOMPARE(read, std::optional<double>(value));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "server/baglantiu.h"
 #include "server/connection.h"
 #include "server/dataset.h"
+#include "server/displayformat.h"
 #include "server/servermethods1client.h"
 #include "app/velunstyle.h"
 #include "tests/support/guitest.h"
@@ -16,6 +17,8 @@
 #include <QSpinBox>
 #include <QApplication>
 #include <QTest>
+
+#include <cmath>
 
 using namespace velun;
 
@@ -57,6 +60,27 @@ class TestQuantityDialog : public QObject
         if (!q.next())
             return std::nullopt;
         return q.value(0).toDouble();
+    }
+
+    void searchInto(const QString& text, MemDataset& stok)
+    {
+        m_bagc.open();
+        TableReader reader = TServerMethods1Client(m_bagc.dbxConnection()).VelunStokAra(text, m_sbilgi);
+        m_bagc.close();
+        CopyReaderToDataset(reader, stok);
+        SetFloatDisplayFormat(stok);
+    }
+    // A part of the search's result that the basket does not hold yet; 0 when there is none.
+    int partNotInBasket(const QString& text)
+    {
+        MemDataset stok;
+        searchInto(text, stok);
+        for (stok.first(); !stok.eof(); stok.next()) {
+            const int candidate = stok.fieldByName(u"STOK_STOKNO").toInt();
+            if (!basketQuantity(candidate))
+                return candidate;
+        }
+        return 0;
     }
 
 private slots:
@@ -205,6 +229,138 @@ private slots:
         QCOMPARE(d.focusWidget(), d.birimfiyat);
         QTest::keyClick(d.adet, Qt::Key_Return);
         QCOMPARE(d.result(), int(QDialog::Accepted));
+    }
+
+    // What the quantity box shows is what is sent; a box without a valid quantity sends nothing and says why.
+    void quantitySentIsTheOneShown_data()
+    {
+        QTest::addColumn<QString>("keys"); // typed after the box's text is selected; "<" is Backspace
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("sent"); // 0: nothing may be sent
+        QTest::newRow("seven") << u"7"_qs << u"7"_qs << 7;
+        QTest::newRow("the largest") << u"10000"_qs << u"10000"_qs << 10000;
+        QTest::newRow("more than allowed is shown, not cut") << u"99999"_qs << u"99999"_qs << 0;
+        QTest::newRow("zero") << u"0"_qs << u"0"_qs << 0;
+        QTest::newRow("emptied box") << u"7<"_qs << QString() << 0;
+    }
+    void quantitySentIsTheOneShown()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, shown);
+        QFETCH(int, sent);
+        const int stokno = partNotInBasket(u"FREN"_qs);
+        QVERIFY(stokno > 0);
+        MemDataset stok;
+        searchInto(u"FREN"_qs, stok);
+        QVERIFY(stok.locate(u"STOK_STOKNO"_qs, stokno));
+        test::MessageDialogRecorder dialogs;
+        int reloads = 0;
+        QString seen;
+        bool stillOpen = false;
+        test::onNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<Tstokayarinti*>(w);
+            QVERIFY(d);
+            d->adet->setFocus();
+            d->adet->selectAll();
+            for (QChar c : keys) {
+                if (c == u'<')
+                    QTest::keyClick(d->adet, Qt::Key_Backspace);
+                else
+                    QTest::keyClicks(d->adet, QString(c));
+            }
+            seen = d->adet->text();
+            QTest::keyClick(d->adet, Qt::Key_Return);
+            stillOpen = d->isVisible();
+            if (stillOpen) {
+                QCOMPARE(d->focusWidget(), d->adet); // back in the box to correct it
+                QCOMPARE(d->adet->text(), seen);     // unchanged by the refusal
+                d->reject();
+            }
+        });
+        Tstokayarinti::AddCommand(context(reloads), stok, QuantitySource::StockList, stokno);
+        QCOMPARE(seen, shown);
+        if (sent) {
+            QVERIFY(!stillOpen);
+            QVERIFY(dialogs.texts().isEmpty());
+            QCOMPARE(basketQuantity(stokno), std::optional<double>(sent));
+        } else {
+            QVERIFY(stillOpen);
+            QCOMPARE(dialogs.texts(), QStringList{u"Lütfen 1 ile 10.000 arasında bir miktar giriniz !"_qs});
+            QCOMPARE(dialogs.last().kind, TMsgDlgType::mtWarning);
+            QCOMPARE(basketQuantity(stokno), std::nullopt);
+            QCOMPARE(reloads, 0);
+        }
+    }
+
+    // A representative's price and rate boxes read amounts with the user's separators; a "." typed
+    // under Turkish settings is the decimal comma, text that is no amount cannot be typed.
+    void representativeMoneyBoxes_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<double>("value");
+        QTest::newRow("decimal comma") << u"123,45"_qs << u"123,45"_qs << 123.45;
+        QTest::newRow("point typed becomes the comma") << u"123.45"_qs << u"123,45"_qs << 123.45;
+        QTest::newRow("letters are refused") << u"12a3"_qs << u"123"_qs << 123.0;
+        QTest::newRow("a second decimal point is refused") << u"1,2,5"_qs << u"1,25"_qs << 1.25;
+        QTest::newRow("at most two decimals") << u"9,999"_qs << u"9,99"_qs << 9.99;
+    }
+    void representativeMoneyBoxes()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(double, value);
+        Tstokayarinti d(nullptr);
+        prefill(d, 100, 10, 20);
+        d.setPricesEditable(true);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        d.birimfiyat->setFocus();
+        d.birimfiyat->clear();
+        QTest::keyClicks(d.birimfiyat, typed);
+        QCOMPARE(d.birimfiyat->text(), shown);
+        QCOMPARE(d.moneyValue(d.birimfiyat), value);
+        // 100 at 10 % with 20 % VAT became this price at 10 %: what the boxes show follows.
+        QCOMPARE(d.indtutar->text(), FormatFloat(kMoneyDisplayFormat, value - std::round(value * 10) / 100, QLocale()));
+    }
+
+    // Unreadable or out-of-range prices and rates keep the dialog open with a warning.
+    void representativeInputChecked_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<QString>("rate");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("fine") << u"1.031,01"_qs << u"15"_qs << QString() << QString();
+        QTest::newRow("empty rate is no discount") << u"10"_qs << QString() << QString() << QString();
+        QTest::newRow("pasted with a point: the decimal point") << u"123.45"_qs << u"15"_qs << QString() << QString();
+        QTest::newRow("empty price") << QString() << u"15"_qs << u"Lütfen geçerli bir birim fiyat giriniz !"_qs
+                                     << u"birimfiyat"_qs;
+        QTest::newRow("pasted price that is no amount") << u"12.5.0"_qs << u"15"_qs
+                                                        << u"Lütfen geçerli bir birim fiyat giriniz !"_qs << u"birimfiyat"_qs;
+        QTest::newRow("rate above 100") << u"10"_qs << u"150"_qs
+                                        << u"Lütfen 0 ile 100 arasında bir indirim oranı giriniz !"_qs << u"indoran"_qs;
+    }
+    void representativeInputChecked()
+    {
+        QFETCH(QString, price);
+        QFETCH(QString, rate);
+        QFETCH(QString, message);
+        QFETCH(QString, focus);
+        test::MessageDialogRecorder dialogs;
+        Tstokayarinti d(nullptr);
+        prefill(d, 100, 10, 20);
+        d.setPricesEditable(true);
+        d.show();
+        QApplication::setActiveWindow(&d);
+        d.birimfiyat->setText(price);
+        d.indoran->setText(rate);
+        d.adet->setFocus();
+        QTest::keyClick(d.adet, Qt::Key_Return);
+        QCOMPARE(dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(d.isVisible(), !message.isEmpty());
+        if (!message.isEmpty())
+            QCOMPARE(d.focusWidget()->objectName(), focus);
     }
 
     void dealersChangeOnlyTheQuantity()
