@@ -104,10 +104,7 @@ int main(int argc, char** argv)
         connection.open();
         TServerMethods1Client proxy(connection.dbxConnection());
         TableReader reader = proxy.VelunStokAra(QStringLiteral("FREN"), TSonucBilgisi());
-        stok.DisableControls();
-        CopyReaderToDataset(reader, stok);
-        SetFloatDisplayFormat(stok);
-        stok.EnableControls();
+        LoadReaderIntoDataset(reader, stok);
         connection.close();
     });
     if (stok.RecordCount() != rows)

@@ -150,10 +150,7 @@ int main(int argc, char** argv)
         qsizetype rows = 0;
         const double endToEnd = bench::medianMs(runs, [&] {
             TableReader reader = proxy.VelunStokAra(text, *login);
-            stok.DisableControls();
-            CopyReaderToDataset(reader, stok);
-            SetFloatDisplayFormat(stok);
-            stok.EnableControls();
+            LoadReaderIntoDataset(reader, stok);
             rows = stok.RecordCount();
         });
         int rawRows = 0;

@@ -263,10 +263,7 @@ void TStokListesi::araeditEnter()
             try {
                 TServerMethods1Client proxy(clone->dbxConnection());
                 TableReader reader = proxy.VelunStokAra(kod, bilgi);
-                stok->DisableControls();
-                CopyReaderToDataset(reader, *stok);
-                SetFloatDisplayFormat(*stok);
-                stok->EnableControls();
+                LoadReaderIntoDataset(reader, *stok);
                 const QString caption = QString::number(stok->RecordCount()) + QStringLiteral("=") + kCaption;
                 RunOnUiThreadAndWait([pages, tab, caption] {
                     if (pages && tab)

@@ -126,7 +126,7 @@ BasketTotals ComputeBasketTotals(MemDataset& lines, bool selectedOnly)
     const int tutar = lines.columnIndex(u"TUTAR");
     const int indirim = lines.columnIndex(u"INDIRIMTUTAR");
     const auto r = [&](double v) { return RoundMoney2(v, lines.locale()); };
-    lines.DisableControls();
+    ControlsDisabled suspended(lines);
     for (int row = 0; row < lines.rowCount(); ++row) {
         if (selectedOnly && (sec < 0 || lines.value(row, sec).toInt() != 1))
             continue;
@@ -136,7 +136,6 @@ BasketTotals ComputeBasketTotals(MemDataset& lines, bool selectedOnly)
     t.net = r(t.gross - t.discount);
     t.tax = r(t.net * 1.2) - t.net; // a fixed 20 % on the net total, whatever the lines' own rates
     t.grand = r(t.net + t.tax);
-    lines.EnableControls();
     return t;
 }
 

@@ -136,9 +136,7 @@ bool LoadTableOnClone(const ServerConnection& main, MemDataset& dataset,
         main,
         [&](TServerMethods1Client& proxy) {
             TableReader reader = call(proxy);
-            ControlsDisabled suspended(dataset);
-            CopyReaderToDataset(reader, dataset);
-            SetFloatDisplayFormat(dataset);
+            LoadReaderIntoDataset(reader, dataset);
         },
         errorText);
 }

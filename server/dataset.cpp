@@ -474,6 +474,13 @@ void CopyReaderToDataset(TableReader& reader, MemDataset& dataset)
         dataset.appendRow(reader.takeRow());
 }
 
+void LoadReaderIntoDataset(TableReader& reader, MemDataset& dataset)
+{
+    ControlsDisabled suspended(dataset);
+    CopyReaderToDataset(reader, dataset);
+    SetFloatDisplayFormat(dataset);
+}
+
 void AssignDataPacket(const DataPacket& packet, MemDataset& dataset)
 {
     dataset.assign(packet.data());

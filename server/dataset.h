@@ -144,6 +144,9 @@ bool AnyRowSelected(MemDataset& dataset);
 
 // Rebuilds the dataset with the reader's columns, then appends and posts each remaining row.
 void CopyReaderToDataset(TableReader& reader, MemDataset& dataset);
+// What every load does with a table: the copy above with the dataset's controls disabled (enabled
+// again however the copy ends, so one failed load cannot leave a grid frozen), then the money format.
+void LoadReaderIntoDataset(TableReader& reader, MemDataset& dataset);
 // Replaces the dataset's columns and rows with the packet's in one step.
 void AssignDataPacket(const DataPacket& packet, MemDataset& dataset);
 

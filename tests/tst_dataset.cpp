@@ -70,6 +70,7 @@ private slots:
     void dataPacketReplacesContentInOneStep();
     void notificationsSuspendedDuringBulkCopy();
     void notificationsWhileEnabled();
+    void failedLoadLeavesControlsOn();
     void modelBindsColumnsByName();
     void modelFollowsRebuiltColumns();
     void modelSurvivesDatasetDeletion();
@@ -458,6 +459,26 @@ void TstDataset::notificationsSuspendedDuringBulkCopy()
     QCOMPARE(resets.count(), 1);
     ds.EnableControls(); // unbalanced enable is harmless
     QVERIFY(!ds.controlsDisabled());
+}
+
+void TstDataset::failedLoadLeavesControlsOn()
+{
+    MemDataset ds;
+    DatasetModel model;
+    model.setDataset(&ds);
+    // A row whose cell does not fit its column stops the copy halfway.
+    TableData bad = basketTable({1, 0});
+    bad.rows.push_back({u"not a number"_qs, u"Parça"_qs, 1, 1.0});
+    TableReader reader(bad);
+    QVERIFY_THROWS_EXCEPTION(DatasetError, LoadReaderIntoDataset(reader, ds));
+    QVERIFY(!ds.controlsDisabled());
+    QCOMPARE(model.rowCount(), 2); // the views were told what arrived
+
+    // The next load reaches the views.
+    TableReader good(basketTable({1, 1, 0}));
+    LoadReaderIntoDataset(good, ds);
+    QCOMPARE(model.rowCount(), 3);
+    QCOMPARE(ds.column(ds.columnIndex(u"TUTAR")).displayFormat, kMoneyDisplayFormat);
 }
 
 void TstDataset::notificationsWhileEnabled()
