@@ -23,8 +23,21 @@ SaveDialogHook g_saveHook;
 
 const QString kExcelFilter = QStringLiteral("Excel (*.xls*)");
 
+// Where a window's save dialog opens the first time: the user's Documents folder (the working
+// folder of a program started from a menu means nothing to a user); later it stays where the user went.
+void openInDocumentsFirst(QFileDialog& dialog)
+{
+    static const char* const kStarted = "velunStartFolderSet";
+    if (dialog.property(kStarted).toBool())
+        return;
+    dialog.setProperty(kStarted, true);
+    const QString documents = DocumentsFolder();
+    dialog.setDirectory(!documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath());
+}
+
 std::optional<QString> askFileName(QFileDialog& dialog)
 {
+    openInDocumentsFirst(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setNameFilter(kExcelFilter);

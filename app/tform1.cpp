@@ -212,7 +212,8 @@ QWidget* TForm1::buildHeader()
     genelbuton->setObjectName(QStringLiteral("genelbuton"));
     genelbuton->setIcon(artwork::buttonIcon(artwork::ButtonIcon::Menu));
     genelbuton->setIconSize({40, 40});
-    genelbuton->setPopupMode(QToolButton::MenuButtonPopup);
+    // The whole button opens the menu: a click on the icon itself is what users try first.
+    genelbuton->setPopupMode(QToolButton::InstantPopup);
     genelbuton->setFixedHeight(61);
     genelbuton->setMinimumWidth(72);
     row->addWidget(genelbuton);

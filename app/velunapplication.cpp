@@ -3,6 +3,9 @@
 #include "app/utils.h"
 #include "server/errors.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <exception>
 
 namespace velun {
@@ -15,8 +18,20 @@ void showError(const QString& text)
 
 } // namespace
 
+QTranslator* InstallQtTranslations(QCoreApplication& app, const QLocale& locale)
+{
+    auto* translator = new QTranslator(&app);
+    if (!translator->load(locale, u"qtbase"_qs, u"_"_qs, QLibraryInfo::path(QLibraryInfo::TranslationsPath)) ||
+        !QCoreApplication::installTranslator(translator)) {
+        delete translator;
+        return nullptr;
+    }
+    return translator;
+}
+
 VelunApplication::VelunApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    InstallQtTranslations(*this);
     // ShowMessageDialog itself hands a worker's message to this thread and waits for the answer.
     m_previousReporter = setConnectionFailureReporter([](const QString& message) { showError(message); });
 }

@@ -4,8 +4,16 @@
 #include "server/connectwithretry.h"
 
 #include <QApplication>
+#include <QLocale>
+
+class QTranslator;
 
 namespace velun {
+
+// Qt's own texts (standard dialogs, buttons, context menus) in the user's language, from the
+// translations the system's Qt ships. Returns the installed translator (owned by app), nullptr when
+// there are none for that language.
+QTranslator* InstallQtTranslations(QCoreApplication& app, const QLocale& locale = QLocale());
 
 class VelunApplication : public QApplication
 {

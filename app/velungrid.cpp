@@ -272,7 +272,15 @@ public:
                      const QModelIndex& index) override
     {
         const auto column = static_cast<size_t>(index.column());
-        if (column < m_grid->m_columns.size() && m_grid->m_columns[column].kind == CellKind::Button) {
+        const CellKind kind = column < m_grid->m_columns.size() ? m_grid->m_columns[column].kind : CellKind::Text;
+        if (kind == CellKind::CheckBox && event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            // Every click on a check box is one change, as on a check box anywhere else; the view has
+            // already made the clicked cell the focused one.
+            emit m_grid->checkBoxClicked(m_grid->m_columns[column].key(), m_grid->sourceRowAt(index.row()));
+            return false;
+        }
+        if (kind == CellKind::Button) {
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
                 m_pressed = index;
@@ -328,8 +336,12 @@ VelunGrid::VelunGrid(QWidget* parent)
     layout->addWidget(m_footer);
     m_footer->hide();
 
-    connect(m_view, &QAbstractItemView::doubleClicked, this,
-            [this](const QModelIndex& index) { emit rowDoubleClicked(sourceRowAt(index.row())); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        const auto column = static_cast<size_t>(index.column());
+        if (column < m_columns.size() && m_columns[column].kind == CellKind::CheckBox)
+            return; // its two clicks were two changes already
+        emit rowDoubleClicked(sourceRowAt(index.row()));
+    });
     connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         if (m_contextMenu)
             m_contextMenu->popup(m_view->viewport()->mapToGlobal(pos));

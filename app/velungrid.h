@@ -114,7 +114,10 @@ public:
     GridFilterProxy* proxy() const { return m_proxy; }
 
 signals:
+    // A double click anywhere but on a check box cell.
     void rowDoubleClicked(int sourceRow);
+    // A left click on a check box cell (released on it); the grid does not change the value itself.
+    void checkBoxClicked(const QString& key, int sourceRow);
     void buttonClicked(const QString& key, int sourceRow);
     void focusedRowChanged(int sourceRow);
     // The grid changed size (owners run their column layouts from it).

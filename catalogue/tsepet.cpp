@@ -219,6 +219,8 @@ TSepet::TSepet(TForm1& form) : QObject(&form), m_form(form)
     connect(del, &QAction::triggered, this, &TSepet::SatrSil1Click);
     connect(delAll, &QAction::triggered, this, &TSepet::HepsiniSil1Click);
     connect(cxGrid2, &VelunGrid::rowDoubleClicked, this, [this](int) { Deitir1Click(); });
+    // One click on "Seç" changes the mark: the line command on the focused check box cell.
+    connect(cxGrid2, &VelunGrid::checkBoxClicked, this, [this](const QString&, int) { Deitir1Click(); });
     connect(cxGrid2, &VelunGrid::resized, this, &TSepet::fitColumns);
     connect(Button4, &QPushButton::clicked, this, &TSepet::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TSepet::Button5Click);

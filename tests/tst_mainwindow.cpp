@@ -510,7 +510,22 @@ private slots:
                                      QStringLiteral("Şifre Değiştirme İsteği"), QStringLiteral("-"),
                                      QStringLiteral("www."), QStringLiteral("-"), QStringLiteral("Çıkış")}));
         QCOMPARE(form.genelbuton->menu(), form.Genelmenu);
-        QCOMPARE(form.genelbuton->popupMode(), QToolButton::MenuButtonPopup);
+    }
+
+    // The menu opens from a click on the icon itself, not only from a strip beside it.
+    void clickOnTheMenuIconOpensTheMenu()
+    {
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        bool shown = false;
+        QTimer::singleShot(0, form.Genelmenu, [&] {
+            QTRY_VERIFY(form.Genelmenu->isVisible());
+            shown = true;
+            form.Genelmenu->close();
+        });
+        QTest::mouseClick(form.genelbuton, Qt::LeftButton, {}, form.genelbuton->rect().center());
+        QTRY_VERIFY(shown);
     }
 
     void websiteOpensTheDistributorsPage()

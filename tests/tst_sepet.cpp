@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTabWidget>
 #include <QApplication>
 #include <QTest>
@@ -123,6 +124,34 @@ private slots:
         s.ReloadBasket(); // the server kept the mark
         f->sepet.locate(u"SIRANO"_qs, sirano);
         QCOMPARE(f->sepet.fieldByName(u"SEC").toInt(), 0);
+    }
+
+    // A click on the "Seç" check box changes the mark once and sends it; a double click is two clicks.
+    void checkBoxTogglesOnASingleClick()
+    {
+        auto f = form();
+        f->sPageControl1->setCurrentWidget(f->ssepet);
+        TSepet& s = *f->sepetSekmesi;
+        s.Button4Click();
+        QVERIFY(f->sepet.RecordCount() > 0);
+        const int sirano = f->sepet.value(0, f->sepet.columnIndex(u"SIRANO")).toInt();
+        const QString markSql = u"SELECT SEC FROM sepet WHERE SIRANO = %1"_qs.arg(sirano);
+        QTableView* view = s.cxGrid2->view();
+        const QRect cell = view->visualRect(view->model()->index(0, s.cxGrid2->columnIndex(u"SEC")));
+        QVERIFY(cell.isValid());
+        const QString grandBefore = s.geneltoplaml->text();
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(storeCount(markSql), 0);
+        QCOMPARE(f->sepet.fieldByName(u"SEC").toInt(), 0);
+        QVERIFY(s.geneltoplaml->text() != grandBefore); // the totals follow the mark
+
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(storeCount(markSql), 1);
+        QCOMPARE(s.geneltoplaml->text(), grandBefore);
+
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(storeCount(markSql), 1);
     }
 
     void deletesAskFirst()

@@ -15,6 +15,8 @@
 #include "tests/support/guitest.h"
 #include "tests/support/testserver.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -226,6 +229,7 @@ class TstUtils : public QObject
 private slots:
     void initTestCase();
     void cleanup();
+    void qtDialogsSpeakTurkish();
 
     void messageBox_data();
     void messageBox();
@@ -263,6 +267,18 @@ void TstUtils::initTestCase()
     setSystemSoundHook([this](SystemSound s) { m_sounds.push_back(s); });
     using namespace std::chrono_literals;
     platform::setPauseFunction([](std::chrono::milliseconds) {});
+}
+
+void TstUtils::qtDialogsSpeakTurkish()
+{
+    QTranslator* translator = InstallQtTranslations(*qApp, QLocale(QLocale::Turkish, QLocale::Turkey));
+    QVERIFY2(translator, "Qt's Turkish translations are not installed (Debian package qt6-translations-l10n)");
+    QDialogButtonBox buttons(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), u"İptal"_qs);
+    QCOMPARE(buttons.button(QDialogButtonBox::Save)->text(), u"Kaydet"_qs);
+    QCOMPARE(QFileDialog::tr("Save As"), u"Farklı Kaydet"_qs);
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 void TstUtils::cleanup()

@@ -156,6 +156,7 @@ private slots:
     void chosenNameGetsXlsExtension_data();
     void chosenNameGetsXlsExtension();
     void cancelWritesNothing();
+    void saveDialogOpensInDocuments();
     void failedWriteKeepsTheOlderFile_data();
     void failedWriteKeepsTheOlderFile();
 
@@ -539,6 +540,38 @@ void TestXlsExport::cancelWritesNothing()
     QCOMPARE(answer.requests.size(), 1);
     QVERIFY(QDir(dir.path()).isEmpty());
     QCOMPARE(messages.count(), 0);
+}
+
+void TestXlsExport::saveDialogOpensInDocuments()
+{
+    // The desktop's Documents folder as the user's folder settings name it.
+    QTemporaryDir config;
+    QTemporaryDir home;
+    const QString documents = QDir(home.path()).filePath(u"Belgeler"_qs);
+    QVERIFY(QDir().mkpath(documents));
+    QFile dirs(QDir(config.path()).filePath(u"user-dirs.dirs"_qs));
+    QVERIFY(dirs.open(QIODevice::WriteOnly));
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + documents.toUtf8() + "\"\n");
+    dirs.close();
+    const QByteArray previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+
+    SaveDialogAnswer answer(std::nullopt);
+    QFileDialog dialog;
+    ExportGridToSpreadsheet(dialog, *smallGrid(&dialog));
+    // Where the user went last time is where the same window's dialog opens next.
+    dialog.setDirectory(home.path());
+    ExportGridToSpreadsheet(dialog, *smallGrid(&dialog));
+    // Without a Documents folder: the home folder, never the program's working folder.
+    QVERIFY(QDir(documents).removeRecursively());
+    QFileDialog another;
+    ExportGridToSpreadsheet(another, *smallGrid(&another));
+    qputenv("XDG_CONFIG_HOME", previousConfig);
+
+    QCOMPARE(answer.requests.size(), 3);
+    QCOMPARE(answer.requests[0].directory, documents);
+    QCOMPARE(answer.requests[1].directory, home.path());
+    QCOMPARE(answer.requests[2].directory, QDir::homePath());
 }
 
 void TestXlsExport::failedWriteKeepsTheOlderFile_data()
