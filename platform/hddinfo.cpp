@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <optional>
 #include <tuple>
+#include <vector>
 
 namespace velun::platform {
 namespace {
@@ -108,6 +109,33 @@ DiskOrderKey orderKey(const QString& disk)
         prefix = match.captured(group);
     const QString suffix = disk.mid(prefix.size());
     return {prefix, suffix.size(), suffix};
+}
+
+// Where the kernel placed the disk, as the path components below the sysfs root ("devices", "pci0000:00",
+// ..., "block", "sda"); a disk that is no link into the device tree gives its own path under the root.
+QStringList devicePlace(const SystemPaths& paths, const QString& disk)
+{
+    const QString root = QFileInfo(paths.sysBlock).canonicalPath();
+    const QString place = QFileInfo(paths.sysBlock + u'/' + disk).canonicalFilePath();
+    if (root.isEmpty() || !place.startsWith(root + u'/'))
+        return {};
+    return place.mid(root.size() + 1).split(u'/', Qt::SkipEmptyParts);
+}
+
+// Buses whose disks come and go while the machine runs: USB ("usb1", "usb2", ... are the root hubs every
+// USB device hangs below) and FireWire ("fw0", "fw1", ...).
+bool onHotPlugBus(const QStringList& place)
+{
+    static const QRegularExpression hotPlugBus(QStringLiteral("^(?:usb|fw)\\d+$"));
+    return std::any_of(place.begin(), place.end(),
+                       [](const QString& part) { return hotPlugBus.match(part).hasMatch(); });
+}
+
+// Devices the kernel makes up rather than finds on a bus. NVMe namespaces of kernels with native
+// multipath live under the virtual subsystem device, yet they are the drive itself.
+bool inVirtualTree(const QStringList& place)
+{
+    return place.size() >= 3 && place[0] == u"devices" && place[1] == u"virtual" && place[2] != u"nvme-subsystem";
 }
 
 QString udevProperty(const SystemPaths& paths, const QString& disk, QStringView key)
@@ -334,15 +362,43 @@ QString DecodeZeroRightsSerial(const QString& serial)
     return serial.left(21);
 }
 
+bool IsFixedDisk(const QString& disk, const SystemPaths& paths)
+{
+    const QString base = paths.sysBlock + u'/' + disk;
+    if (readTextAttribute(base + QStringLiteral("/removable")) == u"1")
+        return false;
+    // The MMC layer never marks its disks removable; the card says what it is: "MMC" for soldered
+    // eMMC, "SD" (or "SDIO" for combined cards) for a card in a slot.
+    if (disk.startsWith(u"mmcblk")) {
+        const QString card = readTextAttribute(base + QStringLiteral("/device/type"));
+        if (card == u"SD" || card == u"SDIO")
+            return false;
+    }
+    const QStringList place = devicePlace(paths, disk);
+    return !onHotPlugBus(place) && !inVirtualTree(place);
+}
+
 QStringList PhysicalDisks(const SystemPaths& paths)
 {
-    QStringList disks;
+    struct Candidate
+    {
+        bool detachable;
+        DiskOrderKey key;
+        QString name;
+    };
+    std::vector<Candidate> candidates;
     const QStringList entries = QDir(paths.sysBlock).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries)
         if (diskNamePattern().match(entry).hasMatch())
-            disks.append(entry);
-    std::sort(disks.begin(), disks.end(),
-              [](const QString& a, const QString& b) { return orderKey(a) < orderKey(b); });
+            candidates.push_back({!IsFixedDisk(entry, paths), orderKey(entry), entry});
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        if (a.detachable != b.detachable)
+            return !a.detachable;
+        return a.key < b.key;
+    });
+    QStringList disks;
+    for (const Candidate& c : candidates)
+        disks.append(c.name);
     return disks;
 }
 

@@ -79,8 +79,13 @@ struct SystemPaths
 };
 
 // Whole physical disks in drive-number order (sd*, nvme*n*, vd*, hd*, xvd*, mmcblk*; no loop, ram,
-// device-mapper, md, optical or zram devices).
+// device-mapper, md, optical, floppy, network block or zram devices): the fixed disks first, then
+// the removable, hot-pluggable and virtual ones, each group in the kernel's name order. A USB stick
+// or an SD card is therefore never drive 0 while a fixed disk is present, whatever its name.
 QStringList PhysicalDisks(const SystemPaths& paths = {});
+// A disk that stays with the machine: not marked removable, not an SD card, not attached through USB
+// or FireWire, not made up by the kernel (the virtual device tree). Unknown devices count as fixed.
+bool IsFixedDisk(const QString& disk, const SystemPaths& paths = {});
 // The serial the device database (udev, then the kernel's sysfs attributes) keeps for a disk.
 QString DeviceDatabaseSerial(const QString& disk, const SystemPaths& paths = {});
 

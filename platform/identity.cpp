@@ -58,7 +58,7 @@ auto runStep(Step step) -> decltype(step())
 
 QString systemDeviceDatabaseSerial()
 {
-    return platform::DeviceDatabaseSerial(platform::PhysicalDisks().value(0));
+    return FirstDiskSerial();
 }
 
 QString systemDriveSerial(const QString& deviceName, bool queryAgain)
@@ -121,6 +121,11 @@ IdentitySources setIdentitySources(IdentitySources sources)
     QMutexLocker lock(&g_sourcesMutex);
     std::swap(g_sources, sources);
     return sources;
+}
+
+QString FirstDiskSerial(const platform::SystemPaths& paths)
+{
+    return platform::DeviceDatabaseSerial(platform::PhysicalDisks(paths).value(0), paths);
 }
 
 QString DriveRouteSerial(const QString& deviceName, bool queryAgain, const platform::SystemPaths& paths)

@@ -43,6 +43,9 @@ struct IdentitySources
 // use the system's own source.
 IdentitySources setIdentitySources(IdentitySources sources);
 
+// The device database's route: the serial the system keeps for the first physical disk.
+QString FirstDiskSerial(const platform::SystemPaths& paths = {});
+
 // The drive component's route: name the device (a query), set drive 0 (a query), optionally query
 // once more; the raw serial of the last query. The automatic method reads by drive number, so every
 // device name reads the first physical disk.

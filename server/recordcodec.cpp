@@ -2,10 +2,10 @@
 
 namespace velun::records {
 namespace {
-[[noreturn]] void badField(const char16_t* name, const char* expected)
+// The expected kind is named in Turkish ("tamsayı"): UTF-16 text, never bytes read as Latin-1.
+[[noreturn]] void badField(const char16_t* name, QStringView expected)
 {
-    throw ProtocolError(QStringLiteral("Kayıt alanı %1 için %2 bekleniyor")
-                            .arg(QString::fromUtf16(name), QString::fromLatin1(expected)));
+    throw ProtocolError(QStringLiteral("Kayıt alanı %1 için %2 bekleniyor").arg(QStringView(name), expected));
 }
 } // namespace
 
@@ -19,28 +19,28 @@ void fieldFromJson(const json::Value& v, QString& out, const char16_t* name)
     if (v.isNull())
         return out.clear();
     if (!v.isString())
-        badField(name, "metin");
+        badField(name, u"metin");
     out = v.toString();
 }
 
 void fieldFromJson(const json::Value& v, qint32& out, const char16_t* name)
 {
     if (!v.isInt() || v.toInt() < std::numeric_limits<qint32>::min() || v.toInt() > std::numeric_limits<qint32>::max())
-        badField(name, "tamsayı");
+        badField(name, u"tamsayı");
     out = static_cast<qint32>(v.toInt());
 }
 
 void fieldFromJson(const json::Value& v, double& out, const char16_t* name)
 {
     if (!v.isNumber())
-        badField(name, "sayı");
+        badField(name, u"sayı");
     out = v.toDouble();
 }
 
 void fieldFromJson(const json::Value& v, bool& out, const char16_t* name)
 {
     if (!v.isBool())
-        badField(name, "true/false");
+        badField(name, u"true/false");
     out = v.toBool();
 }
 

@@ -281,6 +281,19 @@ Request parseRequest(json::Value v)
         fail(QStringLiteral("Komut \"%1\" ile başlamalı").arg(kCommandPrefix));
     Request r;
     r.method = cmd->toString().mid(kCommandPrefix.size());
+    // Every input is a tagged value of a known kind: anything else is no valid request, whatever
+    // method it names. Whether the kind fits the method is the method's check.
+    const json::Array& inputs = params->toArray();
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        const json::Value& p = inputs[i];
+        const json::Value* kind = p.find(kKind);
+        Kind k;
+        if (!kind || !kind->isString() || !kindFromName(kind->toString(), k))
+            fail(QStringLiteral("%1: %2. parametrenin türü eksik ya da bilinmiyor").arg(r.method).arg(i));
+        const bool tableLike = k == Kind::Table || k == Kind::DataPacket;
+        if (tableLike ? !p.find(u"columns") || !p.find(u"rows") : !p.find(kValue))
+            fail(QStringLiteral("%1: %2. parametrenin değeri eksik").arg(r.method).arg(i));
+    }
     for (json::Member& m : v.object())
         if (m.key == u"params")
             r.params = std::move(m.value.array());

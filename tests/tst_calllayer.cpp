@@ -185,6 +185,10 @@ private slots:
 
     void replyChecking_data();
     void replyChecking();
+    void errorTextsReachTheCallerOnce_data();
+    void errorTextsReachTheCallerOnce();
+    void serverErrorClassesSeenByTheClient_data();
+    void serverErrorClassesSeenByTheClient();
     void faults_data();
     void faults();
 
@@ -673,6 +677,98 @@ void TstCallLayer::replyChecking()
         return QStringLiteral("ok %1x%2").arg(t.rowCount()).arg(t.columnCount());
     });
     QCOMPARE(actual, outcome);
+    c->close();
+}
+
+// The text a caller is shown for a reply the client cannot use, or for the server's own refusal, is
+// the text as written, in UTF-8 once from the wire to the QString ("tamsayı", not "tamsayÄ±").
+void TstCallLayer::errorTextsReachTheCallerOnce_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("error");
+
+    const auto loginReply = [](const QByteArray& fields) -> QByteArray {
+        return R"({"values":[{"ordinal":1,"kind":"record","value":{"type":"baglantiu.TSonucBilgisi","id":1,"fields":{)"
+               + fields + "}}}]}";
+    };
+    QTest::newRow("integer field as text") << QStringLiteral("BuyukGetir") << loginReply(R"("FCARINO":"bin")")
+                                           << u"EProtocolError: Kayıt alanı FCARINO için tamsayı bekleniyor"_qs;
+    QTest::newRow("text field as number") << QStringLiteral("BuyukGetir") << loginReply(R"("FCariAdi":5)")
+                                          << u"EProtocolError: Kayıt alanı FCariAdi için metin bekleniyor"_qs;
+    QTest::newRow("Boolean field as number") << QStringLiteral("BuyukGetir") << loginReply(R"("FVarmi":1)")
+                                             << u"EProtocolError: Kayıt alanı FVarmi için true/false bekleniyor"_qs;
+    QTest::newRow("floating-point field as text") << QStringLiteral("MobilCariBilgisiGetir")
+        << QByteArrayLiteral(R"({"values":[{"ordinal":2,"kind":"record","value":{"type":"mobilstokunit.TMobilCariBilgisi","id":1,"fields":{"FTLBORC":"yüz"}}}]})")
+        << u"EProtocolError: Kayıt alanı FTLBORC için sayı bekleniyor"_qs;
+    QTest::newRow("unknown record type named in Turkish") << QStringLiteral("BuyukGetir")
+        << QByteArrayLiteral(R"({"values":[{"ordinal":1,"kind":"record","value":{"type":"baglantiu.TKayıtYok","id":1,"fields":{}}}]})")
+        << u"EProtocolError: Bilinmeyen kayıt türü: baglantiu.TKayıtYok"_qs;
+    QTest::newRow("server's refusal") << QStringLiteral("BuyukGetir")
+        << QByteArrayLiteral(R"({"error":{"class":"EVelunError","message":"Miktar 1 ile 10000 arasında olmalı; ağırlık, şişe, çığ, ÖÜĞİŞÇ"}})")
+        << u"EVelunError: Miktar 1 ile 10000 arasında olmalı; ağırlık, şişe, çığ, ÖÜĞİŞÇ"_qs;
+}
+
+void TstCallLayer::errorTextsReachTheCallerOnce()
+{
+    QFETCH(QString, method);
+    QFETCH(QByteArray, reply);
+
+    CannedServer canned({reply});
+    auto c = connectionTo(canned.port());
+    QVERIFY(ConnectWithRetry(*c, 1));
+    TServerMethods1Client proxy(c->dbxConnection());
+    QString error;
+    try {
+        if (method == u"MobilCariBilgisiGetir")
+            proxy.MobilCariBilgisiGetir(1, kMachine);
+        else
+            proxy.BuyukGetir(kMachine);
+    } catch (const VelunError& e) {
+        error = e.className() + u": " + e.message();
+        // what() carries the same text for handlers that only know std::exception.
+        QCOMPARE(QString::fromUtf8(e.what()), e.message());
+    }
+    QTEST(error, "error");
+    c->close();
+}
+
+// The real server's error classes as the client receives them: a value of an unknown kind is not a
+// valid request (EProtocolError); a known kind in the wrong place, or a record that does not fit,
+// is a parameter error (EParameterError). The texts arrive as the server wrote them.
+void TstCallLayer::serverErrorClassesSeenByTheClient_data()
+{
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("unknown kind")
+        << QByteArrayLiteral(R"({"command":"TServerMethods1.BuyukGetir","params":[{"kind":"metin","value":"x"}]})")
+        << u"EProtocolError: BuyukGetir: 0. parametrenin türü eksik ya da bilinmiyor"_qs;
+    QTest::newRow("value missing")
+        << QByteArrayLiteral(R"({"command":"TServerMethods1.BuyukGetir","params":[{"kind":"text"}]})")
+        << u"EProtocolError: BuyukGetir: 0. parametrenin değeri eksik"_qs;
+    QTest::newRow("known kind in the wrong place")
+        << QByteArrayLiteral(R"({"command":"TServerMethods1.BuyukGetir","params":[{"kind":"int32","value":5}]})")
+        << u"EParameterError: BuyukGetir: 0. parametre (idsi, text): Beklenen tür text, gelen int32"_qs;
+    QTest::newRow("login record field of the wrong JSON type")
+        << QByteArrayLiteral(R"({"command":"TServerMethods1.SepetSayisi","params":[{"kind":"record","value":)"
+                             R"({"type":"baglantiu.TSonucBilgisi","id":1,"fields":{"FCARINO":"bin"}}}]})")
+        << u"EParameterError: SepetSayisi: 0. parametre (bil, record baglantiu.TSonucBilgisi): "
+           u"Kayıt alanı FCARINO için tamsayı bekleniyor"_qs;
+}
+
+void TstCallLayer::serverErrorClassesSeenByTheClient()
+{
+    QFETCH(QByteArray, request);
+    auto c = connectionTo(m_server->port());
+    QVERIFY(ConnectWithRetry(*c, 1));
+    QString error;
+    try {
+        wire::parseReply(json::parse(c->dbxConnection()->call(request)));
+    } catch (const ServerError& e) {
+        error = e.className() + u": " + e.message();
+    }
+    QTEST(error, "error");
+    QVERIFY(c->connected()); // an error reply is not a transport error
     c->close();
 }
 

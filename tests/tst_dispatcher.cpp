@@ -72,6 +72,34 @@ QString errorClassOf(const QByteArray& reply)
     return err ? err->find(u"class")->toString() : QString();
 }
 
+QString errorMessageOf(const QByteArray& reply)
+{
+    const json::Value v = json::parse(reply);
+    const json::Value* err = v.find(u"error");
+    return err ? err->find(u"message")->toString() : QString();
+}
+
+// UTF-8 bytes read once more as Latin-1 ("tamsayÄ±" for "tamsayı"): a UTF-8 lead byte (Â to ô)
+// followed by a continuation byte (U+0080 to U+00BF), which no Turkish text holds.
+bool encodedTwice(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        const char16_t lead = text.at(i).unicode();
+        const char16_t next = text.at(i + 1).unicode();
+        if (lead >= 0xC2 && lead <= 0xF4 && next >= 0x80 && next <= 0xBF)
+            return true;
+    }
+    return false;
+}
+
+// A request whose only input is a login record with the given "fields" members.
+QByteArray loginRecordRequest(const QString& method, const QByteArray& fields)
+{
+    return "{\"command\":\"TServerMethods1." + method.toUtf8()
+           + "\",\"params\":[{\"kind\":\"record\",\"value\":{\"type\":\"baglantiu.TSonucBilgisi\",\"id\":1,"
+             "\"fields\":{" + fields + "}}}]}";
+}
+
 // Sum of the rows of every table: a refused call must leave it unchanged.
 qint64 storeRowCount(appserver::Database& db)
 {
@@ -136,6 +164,23 @@ private slots:
             << request(QStringLiteral("SepetHepsiniSil"),
                        {wire::record(json::parse(R"({"type":"baglantiu.TTusSonuclari","id":1,"fields":{}})"))})
             << u"EParameterError"_qs;
+        QTest::newRow("unknown kind")
+            << QByteArray(R"({"command":"TServerMethods1.BuyukGetir","params":[{"kind":"metin","value":"x"}]})")
+            << u"EProtocolError"_qs;
+        QTest::newRow("kind missing")
+            << QByteArray(R"({"command":"TServerMethods1.BuyukGetir","params":[{"value":"x"}]})") << u"EProtocolError"_qs;
+        QTest::newRow("kind not a string")
+            << QByteArray(R"({"command":"TServerMethods1.BuyukGetir","params":[{"kind":1,"value":"x"}]})")
+            << u"EProtocolError"_qs;
+        QTest::newRow("parameter not an object")
+            << QByteArray(R"({"command":"TServerMethods1.BuyukGetir","params":["x"]})") << u"EProtocolError"_qs;
+        QTest::newRow("value missing")
+            << QByteArray(R"({"command":"TServerMethods1.BuyukGetir","params":[{"kind":"text"}]})") << u"EProtocolError"_qs;
+        QTest::newRow("unknown kind of an unknown method")
+            << QByteArray(R"({"command":"TServerMethods1.SilBeniYok","params":[{"kind":"metin","value":"x"}]})")
+            << u"EProtocolError"_qs;
+        QTest::newRow("login record field of the wrong JSON type")
+            << loginRecordRequest(QStringLiteral("SepetSayisi"), R"("FCARINO":"bin")") << u"EParameterError"_qs;
         QTest::newRow("mail with one text missing")
             << request(QStringLiteral("MailGonserCari"),
                        {text("1"), text("2"), text("3"), text("4"), text("5"), text("6"), text("7"), text("8"),
@@ -150,11 +195,50 @@ private slots:
         RawClient c(m_server->port());
         QVERIFY(c.connected());
         c.send(payload);
-        QCOMPARE(errorClassOf(c.receive()), errorClass);
+        const QByteArray reply = c.receive();
+        QCOMPARE(errorClassOf(reply), errorClass);
+        QVERIFY2(!encodedTwice(errorMessageOf(reply)), qPrintable(errorMessageOf(reply)));
         // The same connection goes on serving after an error reply.
         c.send(request(QStringLiteral("BuyukGetir"), {wire::text(QStringLiteral("X"))}));
         QCOMPARE(errorClassOf(c.receive()), QString());
         QCOMPARE(storeRowCount(m_server->database()), before);
+    }
+
+    // Error texts travel as UTF-8 exactly once: the bytes on the wire hold "ı" as C4 B1, never as the
+    // four bytes of "Ä±".
+    void errorTextsAreUtf8Once_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("message");
+        const QString prefix = QStringLiteral("SepetSayisi: 0. parametre (bil, record baglantiu.TSonucBilgisi): ");
+        QTest::newRow("integer field as text") << loginRecordRequest(QStringLiteral("SepetSayisi"), R"("FCARINO":"bin")")
+                                               << prefix + u"Kayıt alanı FCARINO için tamsayı bekleniyor"_qs;
+        QTest::newRow("integer field out of range")
+            << loginRecordRequest(QStringLiteral("SepetSayisi"), R"("FMusteriTipi":4294967296)")
+            << prefix + u"Kayıt alanı FMusteriTipi için tamsayı bekleniyor"_qs;
+        QTest::newRow("text field as number") << loginRecordRequest(QStringLiteral("SepetSayisi"), R"("FCariAdi":5)")
+                                              << prefix + u"Kayıt alanı FCariAdi için metin bekleniyor"_qs;
+        QTest::newRow("Boolean field as number") << loginRecordRequest(QStringLiteral("SepetSayisi"), R"("FVarmi":1)")
+                                                 << prefix + u"Kayıt alanı FVarmi için true/false bekleniyor"_qs;
+        QTest::newRow("value of another kind")
+            << request(QStringLiteral("BuyukGetir"), {wire::int32(5)})
+            << u"BuyukGetir: 0. parametre (idsi, text): Beklenen tür text, gelen int32"_qs;
+        QTest::newRow("unknown kind")
+            << QByteArray(R"({"command":"TServerMethods1.BuyukGetir","params":[{"kind":"metin","value":"x"}]})")
+            << u"BuyukGetir: 0. parametrenin türü eksik ya da bilinmiyor"_qs;
+        QTest::newRow("unknown method") << request(QStringLiteral("SilBeniYök"), {})
+                                        << u"Bilinmeyen sunucu yöntemi: SilBeniYök"_qs;
+    }
+    void errorTextsAreUtf8Once()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, message);
+        RawClient c(m_server->port());
+        QVERIFY(c.connected());
+        c.send(payload);
+        const QByteArray reply = c.receive();
+        QCOMPARE(errorMessageOf(reply), message);
+        QVERIFY2(reply.contains(message.toUtf8()), reply.constData());
     }
 
     void unframeableInputClosesTheConnection_data()

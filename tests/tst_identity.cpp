@@ -112,8 +112,38 @@ public:
         file.write(content);
     }
 
+    // A disk laid out as the kernel does it: /sys/block/<name> links to the disk's place in the device
+    // tree and its "device" link to the device the disk belongs to (the parent of "block", or of the
+    // disk itself for NVMe namespaces). description: "name place [removable] [card=SD|MMC]", place being the
+    // path under /sys/devices. The device database keeps the serial diskSerialOf(name) for it.
+    void addLinkedDisk(const QString& description)
+    {
+        const QStringList words = description.split(u' ', Qt::SkipEmptyParts);
+        QVERIFY2(words.size() >= 2, qPrintable(description));
+        const QString& name = words[0];
+        const QString place = dir.filePath(QStringLiteral("sys/devices/") + words[1]);
+        const qsizetype blockAt = place.lastIndexOf(QStringLiteral("/block/"));
+        const QString device = blockAt >= 0 ? place.left(blockAt) : QFileInfo(place).absolutePath();
+        QVERIFY(QDir().mkpath(place));
+        QVERIFY(QFile::link(place, paths.sysBlock + u'/' + name));
+        QVERIFY(QFile::link(device, place + QStringLiteral("/device")));
+        const QString numbers = QStringLiteral("259:") + QString::number(++m_diskCount);
+        write(QStringLiteral("sys/devices/") + words[1] + QStringLiteral("/dev"), numbers.toLatin1() + '\n');
+        write(QStringLiteral("sys/devices/") + words[1] + QStringLiteral("/removable"),
+              words.contains(u"removable"_s) ? "1\n" : "0\n");
+        for (const QString& word : words.mid(2))
+            if (word.startsWith(u"card="))
+                write(QDir(dir.path()).relativeFilePath(device) + QStringLiteral("/type"), word.mid(5).toLatin1() + '\n');
+        write(QStringLiteral("run/udev/data/b") + numbers, "E:ID_SERIAL_SHORT=" + diskSerialOf(name).toLatin1() + '\n');
+    }
+
+    static QString diskSerialOf(const QString& disk) { return disk.toUpper() + QStringLiteral("-0001"); }
+
     QTemporaryDir dir;
     SystemPaths paths;
+
+private:
+    int m_diskCount = 0;
 };
 
 // The unit serial page as a disk answers it: type, page code, big-endian length, serial bytes.
@@ -149,6 +179,41 @@ QString answerOrThrow(const QString& value)
 class TestIdentity : public QObject
 {
     Q_OBJECT
+
+    // The order of a fixture machine's disks, and the first one through every route the identifier
+    // takes: the device database, the drive component (both device names) and MachineId itself.
+    void checkFirstDisk()
+    {
+        QFETCH(QStringList, disks);
+        QFETCH(QStringList, order);
+        DeviceTree tree;
+        for (const QString& disk : disks)
+            tree.addLinkedDisk(disk);
+        const SystemPaths& paths = tree.paths;
+        QCOMPARE(PhysicalDisks(paths), order);
+        const QString serial = DeviceTree::diskSerialOf(order.first());
+        QCOMPARE(FirstDiskSerial(paths), serial);
+        QCOMPARE(DriveRouteSerial(QStringLiteral("PhysicalDrive0"), false, paths), serial);
+        QCOMPARE(DriveRouteSerial(QStringLiteral("PhysicalDrive1"), true, paths), serial);
+        THDDInfo info;
+        info.setSystemPaths(paths);
+        info.setDrive(TDrive::dPrimaryMaster);
+        QCOMPARE(info.diskName(), order.first());
+
+        IdentitySources sources;
+        sources.deviceDatabaseSerial = [&] { return FirstDiskSerial(paths); };
+        sources.driveSerial = [&](const QString& name, bool queryAgain) {
+            return DriveRouteSerial(name, queryAgain, paths);
+        };
+        sources.macAddress = [] { return QStringLiteral("02-FC-00-00-00-01"); };
+        sources.aliases = [] { return QHash<QString, QString>(); };
+        setIdentitySources(sources);
+        QCOMPARE(MachineId(), serial);
+        // The drive component alone (no device database) reaches the same disk.
+        sources.deviceDatabaseSerial = [] { return QString(); };
+        setIdentitySources(sources);
+        QCOMPARE(MachineId(), serial);
+    }
 
 private slots:
     void initTestCase()
@@ -570,6 +635,131 @@ private slots:
         QCOMPARE(wrong.load(), 0);
     }
 
+    // --- the first physical disk ----------------------------------------------------------------
+
+    // Removable, hot-pluggable (USB, FireWire, SD cards) and virtual devices come after every fixed
+    // disk, whatever their names sort as; the fixed disks keep the kernel's name order.
+    void firstDiskBesideDetachableDevices_data()
+    {
+        QTest::addColumn<QStringList>("disks");
+        QTest::addColumn<QStringList>("order");
+        const QString pci = QStringLiteral("pci0000:00/");
+        const QString sata0 = pci + u"0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/"_s;
+        const QString sata1 = pci + u"0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/"_s;
+        const QString nvme0 = pci + u"0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1"_s;
+        const QString usbStick = pci + u"0000:00:14.0/usb2/2-1/2-1:1.0/host6/target6:0:0/6:0:0:0/block/"_s;
+        const QString usbStick2 = pci + u"0000:00:14.0/usb2/2-2/2-2:1.0/host7/target7:0:0/7:0:0:0/block/"_s;
+        const QString cardReader = pci + u"0000:00:1c.0/0000:02:00.0/rtsx_pci_sdmmc.0/mmc_host/mmc0/mmc0:aaaa/block/"_s;
+        const QString emmc = pci + u"0000:00:1a.0/mmc_host/mmc1/mmc1:0001/block/"_s;
+        const QString virtio = pci + u"0000:00:04.0/virtio1/block/"_s;
+
+        QTest::newRow("NVMe and a USB stick named sda")
+            << QStringList{u"nvme0n1 "_s + nvme0, u"sda "_s + usbStick + u"sda removable"_s}
+            << QStringList{u"nvme0n1"_s, u"sda"_s};
+        QTest::newRow("SATA disk sdb and a USB stick that came up as sda")
+            << QStringList{u"sda "_s + usbStick + u"sda removable"_s, u"sdb "_s + sata0 + u"sdb"_s}
+            << QStringList{u"sdb"_s, u"sda"_s};
+        QTest::newRow("USB disk that reports fixed media, named before the SATA disk")
+            << QStringList{u"sda "_s + usbStick + u"sda"_s, u"sdb "_s + sata0 + u"sdb"_s}
+            << QStringList{u"sdb"_s, u"sda"_s};
+        QTest::newRow("SATA disk and an SD card mmcblk0 in the card reader")
+            << QStringList{u"mmcblk0 "_s + cardReader + u"mmcblk0 card=SD"_s, u"sda "_s + sata0 + u"sda"_s}
+            << QStringList{u"sda"_s, u"mmcblk0"_s};
+        QTest::newRow("eMMC-only laptop: the eMMC is the first disk")
+            << QStringList{u"mmcblk0 "_s + emmc + u"mmcblk0 card=MMC"_s,
+                           u"mmcblk0boot0 "_s + emmc + u"mmcblk0boot0"_s, u"mmcblk0boot1 "_s + emmc + u"mmcblk0boot1"_s}
+            << QStringList{u"mmcblk0"_s};
+        QTest::newRow("eMMC laptop whose SD card came up as mmcblk0")
+            << QStringList{u"mmcblk0 "_s + cardReader + u"mmcblk0 card=SD"_s, u"mmcblk1 "_s + emmc + u"mmcblk1 card=MMC"_s}
+            << QStringList{u"mmcblk1"_s, u"mmcblk0"_s};
+        QTest::newRow("virtio disk and a loop device")
+            << QStringList{u"vda "_s + virtio + u"vda"_s, u"loop0 virtual/block/loop0"_s}
+            << QStringList{u"vda"_s};
+        QTest::newRow("virtual machine with a USB stick passed through as sda")
+            << QStringList{u"vda "_s + virtio + u"vda"_s, u"sda "_s + usbStick + u"sda removable"_s}
+            << QStringList{u"vda"_s, u"sda"_s};
+        QTest::newRow("FireWire disk named before the SATA disk")
+            << QStringList{u"sda "_s + pci + u"0000:00:1e.0/0000:05:00.0/fw1/fw1.0/host8/target8:0:0/8:0:0:0/block/sda"_s,
+                           u"sdb "_s + sata0 + u"sdb"_s}
+            << QStringList{u"sdb"_s, u"sda"_s};
+        QTest::newRow("removable media on the SATA bus (an internal card slot)")
+            << QStringList{u"sda "_s + sata0 + u"sda removable"_s, u"sdb "_s + sata1 + u"sdb"_s}
+            << QStringList{u"sdb"_s, u"sda"_s};
+        QTest::newRow("a disk-named device of the virtual tree goes last")
+            << QStringList{u"vdb virtual/block/vdb"_s, u"vdc "_s + virtio + u"vdc"_s}
+            << QStringList{u"vdc"_s, u"vdb"_s};
+        QTest::newRow("optical, floppy, loop, zram, device mapper, RAID and network block devices ignored")
+            << QStringList{u"sr0 "_s + sata1 + u"sr0 removable"_s, u"fd0 platform/floppy.0/block/fd0 removable"_s,
+                           u"loop0 virtual/block/loop0"_s, u"zram0 virtual/block/zram0"_s, u"dm-0 virtual/block/dm-0"_s,
+                           u"md0 virtual/block/md0"_s, u"nbd0 virtual/block/nbd0"_s, u"ram0 virtual/block/ram0"_s,
+                           u"sda "_s + sata0 + u"sda"_s}
+            << QStringList{u"sda"_s};
+        // Without any fixed disk the order is the one the names give, as it always was.
+        QTest::newRow("only removable devices: live system on USB sticks")
+            << QStringList{u"sdb "_s + usbStick2 + u"sdb removable"_s, u"sda "_s + usbStick + u"sda removable"_s}
+            << QStringList{u"sda"_s, u"sdb"_s};
+        QTest::newRow("only removable devices: board booted from an SD card, USB stick beside it")
+            << QStringList{u"sda platform/scb/fd500000.pcie/pci0000:00/0000:00:00.0/0000:01:00.0/usb2/2-1/2-1:1.0/"
+                           u"host0/target0:0:0/0:0:0:0/block/sda removable"_s,
+                           u"mmcblk0 platform/emmc2bus/fe340000.mmc/mmc_host/mmc0/mmc0:aaaa/block/mmcblk0 card=SD"_s}
+            << QStringList{u"mmcblk0"_s, u"sda"_s};
+    }
+
+    void firstDiskBesideDetachableDevices() { checkFirstDisk(); }
+
+    // Machines without removable, hot-pluggable or virtual disks keep exactly the first disk, and so
+    // the identifier, they had before detachable devices were set apart: registrations rely on it.
+    void fixedDisksKeepTheirFirstDisk_data()
+    {
+        QTest::addColumn<QStringList>("disks");
+        QTest::addColumn<QStringList>("order");
+        const QString pci = QStringLiteral("pci0000:00/");
+        const QString sata0 = pci + u"0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0/block/"_s;
+        const QString sata1 = pci + u"0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0/block/"_s;
+        const QString emmc = pci + u"0000:00:1a.0/mmc_host/mmc1/mmc1:0001/block/"_s;
+
+        QTest::newRow("one SATA disk") << QStringList{u"sda "_s + sata0 + u"sda"_s} << QStringList{u"sda"_s};
+        QTest::newRow("two SATA disks")
+            << QStringList{u"sdb "_s + sata1 + u"sdb"_s, u"sda "_s + sata0 + u"sda"_s}
+            << QStringList{u"sda"_s, u"sdb"_s};
+        QTest::newRow("NVMe beside SATA")
+            << QStringList{u"sda "_s + sata0 + u"sda"_s, u"nvme0n1 "_s + pci + u"0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1"_s}
+            << QStringList{u"nvme0n1"_s, u"sda"_s};
+        // Kernels with NVMe multipath place the namespace under the virtual subsystem device.
+        QTest::newRow("NVMe with native multipath beside SATA")
+            << QStringList{u"sda "_s + sata0 + u"sda"_s, u"nvme0n1 virtual/nvme-subsystem/nvme-subsys0/nvme0n1"_s}
+            << QStringList{u"nvme0n1"_s, u"sda"_s};
+        QTest::newRow("two NVMe drives, the second on the lower bus address")
+            << QStringList{u"nvme0n1 "_s + pci + u"0000:00:1d.0/0000:3e:00.0/nvme/nvme0/nvme0n1"_s,
+                           u"nvme1n1 "_s + pci + u"0000:00:1b.0/0000:02:00.0/nvme/nvme1/nvme1n1"_s}
+            << QStringList{u"nvme0n1"_s, u"nvme1n1"_s};
+        QTest::newRow("eMMC beside NVMe")
+            << QStringList{u"nvme0n1 "_s + pci + u"0000:00:1d.0/0000:3d:00.0/nvme/nvme0/nvme0n1"_s,
+                           u"mmcblk0 "_s + emmc + u"mmcblk0 card=MMC"_s}
+            << QStringList{u"mmcblk0"_s, u"nvme0n1"_s};
+        QTest::newRow("MMC device of unknown kind stays where its name puts it")
+            << QStringList{u"sda "_s + sata0 + u"sda"_s, u"mmcblk0 "_s + emmc + u"mmcblk0"_s}
+            << QStringList{u"mmcblk0"_s, u"sda"_s};
+        QTest::newRow("IDE beside SATA")
+            << QStringList{u"sda "_s + sata0 + u"sda"_s, u"hda "_s + pci + u"0000:00:1f.1/ide0/0.0/block/hda"_s}
+            << QStringList{u"hda"_s, u"sda"_s};
+        QTest::newRow("Xen guest") << QStringList{u"xvdb vbd-51728/block/xvdb"_s, u"xvda vbd-51712/block/xvda"_s}
+                                   << QStringList{u"xvda"_s, u"xvdb"_s};
+        QTest::newRow("Hyper-V guest")
+            << QStringList{u"sda LNXSYSTM:00/LNXSYBUS:00/ACPI0004:00/VMBUS:00/f8b3781a-1e82-4818-a1c3-63d806ec15bb/"
+                           u"host0/target0:0:0/0:0:0:0/block/sda"_s}
+            << QStringList{u"sda"_s};
+        QTest::newRow("many SCSI disks in kernel order")
+            << QStringList{u"sdz "_s + sata0 + u"sdz"_s, u"sdaa "_s + sata1 + u"sdaa"_s, u"sdb "_s + sata1 + u"sdb"_s}
+            << QStringList{u"sdb"_s, u"sdz"_s, u"sdaa"_s};
+        QTest::newRow("virtio disks beside loop and zram devices")
+            << QStringList{u"vdb "_s + pci + u"0000:00:05.0/virtio2/block/vdb"_s, u"zram0 virtual/block/zram0"_s,
+                           u"vda "_s + pci + u"0000:00:04.0/virtio1/block/vda"_s, u"loop3 virtual/block/loop3"_s}
+            << QStringList{u"vda"_s, u"vdb"_s};
+    }
+
+    void fixedDisksKeepTheirFirstDisk() { checkFirstDisk(); }
+
     // --- machine identifier ---------------------------------------------------------------------
 
     void machineId_data()
@@ -799,6 +989,12 @@ private slots:
     {
         const QStringList disks = PhysicalDisks();
         qInfo() << "physical disks:" << disks;
+        for (const QString& disk : disks)
+            qInfo().noquote() << disk << (IsFixedDisk(disk) ? "fixed" : "removable, hot-pluggable or virtual");
+        // Whatever this machine has in its virtual device tree (loop, zram, ...) is never a fixed disk.
+        for (const QFileInfo& entry : QDir(QStringLiteral("/sys/block")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (entry.canonicalFilePath().startsWith(u"/sys/devices/virtual/block/"))
+                QVERIFY2(!IsFixedDisk(entry.fileName()), qPrintable(entry.fileName()));
         qInfo() << "device database serial of the first disk:" << DeviceDatabaseSerial(disks.value(0));
         const QList<std::pair<TGetInfoMethod, const char*>> methods{
             {TGetInfoMethod::gimAuto, "automatic"},
