@@ -44,6 +44,9 @@ struct GridColumn
     bool incrementalSearch = true;
     IconForValue icon;        // CellKind::Icon
     CellPainter painter;      // CellKind::Custom
+    // CellKind::Custom: the text the painter draws for a dataset row (lines split at '\n'); the
+    // layouts give the column the width of its widest line and the rows the height of its lines.
+    std::function<QString(int sourceRow)> cellText;
     QString buttonText;       // CellKind::Button
     QIcon buttonIcon;
 

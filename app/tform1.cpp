@@ -40,6 +40,14 @@
 namespace velun {
 namespace {
 
+// The banner's area: 409 × 67 when the window has room for it.
+class BannerArea : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize sizeHint() const override { return {409, 67}; }
+};
+
 const QString kProgramTitle = QStringLiteral("VELUN B2B Programı");
 const QString kStokListesi = QStringLiteral("Stok Listesi");
 constexpr int kTabHeight = 45;
@@ -202,9 +210,13 @@ QWidget* TForm1::buildHeader()
     labels->setColumnStretch(1, 1);
     row->addLayout(labels, 1);
 
-    RxGIFAnimator1 = new QLabel(header);
+    RxGIFAnimator1 = new BannerArea(header);
     RxGIFAnimator1->setObjectName(QStringLiteral("RxGIFAnimator1"));
-    RxGIFAnimator1->setFixedSize(409, 67);
+    // 409 × 67 when there is room; a narrow window shrinks the banner before the dealer's details.
+    RxGIFAnimator1->setFixedHeight(67);
+    RxGIFAnimator1->setMinimumWidth(120);
+    RxGIFAnimator1->setMaximumWidth(409);
+    RxGIFAnimator1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     RxGIFAnimator1->setAlignment(Qt::AlignCenter);
     row->addWidget(RxGIFAnimator1);
 
@@ -432,12 +444,30 @@ void TForm1::applyCustomerType()
     emit customerTypeApplied(m_customerTypeRules);
 }
 
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    fitBannerToRoom();
+}
+
+void TForm1::fitBannerToRoom()
+{
+    int details = 0;
+    for (const QLabel* value : {kullanicilbl, cariadilbl, saticilbl})
+        details = std::max(details, value->sizeHint().width());
+    const QWidget* header = RxGIFAnimator1->parentWidget();
+    const int captions = header->findChild<QLabel*>(QStringLiteral("kullanicilblbaslik"))->sizeHint().width() + 40;
+    const int room = header->width() - captions - details - genelbuton->width() - 30;
+    RxGIFAnimator1->setMaximumWidth(std::clamp(room, RxGIFAnimator1->minimumWidth(), 409));
+}
+
 void TForm1::writeHeader(const TSonucBilgisi& bilgi)
 {
     kullanicilbl->setText(bilgi.ADI());
     cariadilbl->setText(bilgi.CariAdi());
     saticilbl->setText(bilgi.SaticiAdi() + QStringLiteral(" Telefonu: ") + bilgi.SaticiTelefon() +
                        QStringLiteral(" email: ") + bilgi.SaticiMail());
+    fitBannerToRoom();
 }
 
 StartupTaskContext TForm1::startupContext()

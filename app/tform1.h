@@ -167,8 +167,11 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The banner gives up width before the user's, firm's and representative's details do.
+    void fitBannerToRoom();
     QWidget* buildHeader();
     QWidget* buildSearchBar();
     QWidget* buildPages();

@@ -22,9 +22,12 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTextLayout>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velun {
 
@@ -49,6 +52,43 @@ IconForValue YesOnlyIcons()
 }
 
 namespace {
+
+// Shares `available` pixels by the weights; a column whose share is below its minimum gets the
+// minimum and the rest is shared again among the others. With a whole unit (truncated, as the
+// weighted layout's rule asks) every width is weight × U; otherwise the shares are exact.
+std::vector<int> shareWithMinimums(const std::vector<int>& weights, int available, const std::vector<int>& minimums,
+                                   bool wholeUnit)
+{
+    const size_t n = weights.size();
+    const auto minimumOf = [&](size_t i) { return i < minimums.size() ? std::max(0, minimums[i]) : 0; };
+    std::vector<bool> pinned(n, false);
+    double unit = 0;
+    for (;;) {
+        long long weightLeft = 0;
+        long long room = std::max(0, available);
+        for (size_t i = 0; i < n; ++i) {
+            if (pinned[i])
+                room -= minimumOf(i);
+            else
+                weightLeft += std::max(0, weights[i]);
+        }
+        room = std::max(0LL, room);
+        unit = weightLeft > 0 ? (wholeUnit ? double(room / weightLeft) : double(room) / double(weightLeft)) : 0.0;
+        bool changed = false;
+        for (size_t i = 0; i < n; ++i) {
+            if (!pinned[i] && std::floor(std::max(0, weights[i]) * unit) < minimumOf(i)) {
+                pinned[i] = true;
+                changed = true;
+            }
+        }
+        if (!changed)
+            break;
+    }
+    std::vector<int> widths(n);
+    for (size_t i = 0; i < n; ++i)
+        widths[i] = pinned[i] ? minimumOf(i) : static_cast<int>(std::floor(std::max(0, weights[i]) * unit));
+    return widths;
+}
 
 constexpr int kFilterButtonWidth = 16;
 constexpr int kIconSize = 24;
@@ -75,17 +115,24 @@ public:
         setHighlightSections(false);
         setDefaultAlignment(Qt::Alignment(Qt::AlignCenter | Qt::TextWordWrap));
         setMinimumSectionSize(16);
+        setMouseTracking(true);
     }
 
     QRect filterButtonRect(const QRect& section) const
     {
         return {section.right() - kFilterButtonWidth, section.top(), kFilterButtonWidth, section.height()};
     }
+    // The button shows while the pointer is on its section, and always while its filter is on:
+    // the caption has the whole width the rest of the time.
+    bool filterButtonShown(int logicalIndex) const
+    {
+        return logicalIndex == m_hovered || m_grid->m_proxy->hasFilter(logicalIndex);
+    }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override
     {
-        if (rect.width() <= kFilterButtonWidth * 2) {
+        if (rect.width() <= kFilterButtonWidth * 2 || !filterButtonShown(logicalIndex)) {
             QHeaderView::paintSection(painter, rect, logicalIndex);
             return;
         }
@@ -140,9 +187,71 @@ protected:
         menu->popup(event->globalPos());
     }
 
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        setHovered(logicalIndexAt(event->position().toPoint()));
+        QHeaderView::mouseMoveEvent(event);
+    }
+
+    void leaveEvent(QEvent* event) override
+    {
+        setHovered(-1);
+        QHeaderView::leaveEvent(event);
+    }
+
 private:
+    void setHovered(int logicalIndex)
+    {
+        if (logicalIndex == m_hovered)
+            return;
+        m_hovered = logicalIndex;
+        viewport()->update();
+    }
+
     VelunGrid* m_grid;
+    int m_hovered = -1;
 };
+
+// Word-wrapped text, vertically centred. Lines that do not fit the height are not cut in half at
+// the top and bottom: the last line that fits ends in an ellipsis (the cell's tip shows it all).
+void drawWrappedText(QPainter& painter, const QRect& box, Qt::Alignment horizontal, const QString& text)
+{
+    const QFontMetrics metrics(painter.font());
+    const int flags = int(horizontal | Qt::AlignVCenter) | Qt::TextWordWrap;
+    if (metrics.boundingRect(QRect(0, 0, box.width(), 100000), flags, text).height() <= box.height()) {
+        painter.drawText(box, flags, text);
+        return;
+    }
+    const int maxLines = std::max(1, box.height() / metrics.lineSpacing());
+    QTextLayout layout(text, painter.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList lines;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(box.width());
+        if (lines.size() + 1 == maxLines) {
+            lines << metrics.elidedText(text.mid(line.textStart()).simplified(), Qt::ElideRight, box.width());
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    const int top = box.top() + (box.height() - int(lines.size()) * metrics.lineSpacing()) / 2;
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        painter.drawText(QRect(box.left(), top + int(i) * metrics.lineSpacing(), box.width(), metrics.lineSpacing()),
+                         int(horizontal | Qt::AlignVCenter), lines[i]);
+}
+
+// Whether a text cell shows less than its whole text at its present size.
+bool cellTextCut(const QFontMetrics& metrics, const QRect& cell, const QString& text, bool oneLine)
+{
+    const QRect box = cell.adjusted(5, 2, -5, -2);
+    if (oneLine)
+        return metrics.horizontalAdvance(text) > box.width();
+    return metrics.boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, text).height() > box.height();
+}
 
 // Typed keys accumulate into one search text while they come quickly enough.
 class GridTableView : public QTableView
@@ -150,6 +259,28 @@ class GridTableView : public QTableView
 public:
     explicit GridTableView(VelunGrid* grid) : QTableView(grid), m_grid(grid) {}
 
+protected:
+    bool viewportEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            const auto* help = static_cast<QHelpEvent*>(event);
+            const QModelIndex index = indexAt(help->pos());
+            const auto column = static_cast<size_t>(index.column());
+            if (index.isValid() && column < m_grid->m_columns.size() && m_grid->m_columns[column].kind == CellKind::Text) {
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (!text.isEmpty() && cellTextCut(QFontMetrics(font()), visualRect(index), text, m_grid->m_columns[column].elide)) {
+                    QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+                    return true;
+                }
+            }
+            QToolTip::hideText();
+            event->ignore();
+            return true;
+        }
+        return QTableView::viewportEvent(event);
+    }
+
+public:
     void keyboardSearch(const QString& search) override
     {
         if (!m_typing.isValid() || m_typing.elapsed() > QApplication::keyboardInputInterval())
@@ -230,7 +361,7 @@ public:
                                   opt.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
             } else {
                 painter->setClipRect(textRect);
-                painter->drawText(textRect, int(h | Qt::AlignVCenter) | Qt::TextWordWrap, text);
+                drawWrappedText(*painter, textRect, h, text);
             }
             painter->restore();
             return;
@@ -349,6 +480,15 @@ VelunGrid::VelunGrid(QWidget* parent)
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { emit focusedRowChanged(current.isValid() ? sourceRowAt(current.row()) : -1); });
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &VelunGrid::updateFooter);
+    // New rows may need wider columns or taller rows: the owner's layout runs again once they are in.
+    m_relayout.setSingleShot(true);
+    m_relayout.setInterval(0);
+    connect(&m_relayout, &QTimer::timeout, this, [this] {
+        if (m_autoWidth)
+            applyAutoWidth();
+        emit resized();
+    });
+    connect(m_proxy, &QAbstractItemModel::modelReset, &m_relayout, qOverload<>(&QTimer::start));
     connect(m_proxy, &QAbstractItemModel::layoutChanged, this, &VelunGrid::updateFooter);
     connect(m_proxy, &QAbstractItemModel::rowsInserted, this, &VelunGrid::updateFooter);
     connect(m_proxy, &QAbstractItemModel::rowsRemoved, this, &VelunGrid::updateFooter);
@@ -526,6 +666,7 @@ void VelunGrid::setSortingEnabled(bool enabled)
 
 void VelunGrid::setRowHeight(int height)
 {
+    m_baseRowHeight = height;
     m_view->verticalHeader()->setDefaultSectionSize(height);
 }
 
@@ -536,38 +677,41 @@ int VelunGrid::rowHeight() const
 
 void VelunGrid::setHeaderHeight(int height)
 {
+    m_baseHeaderHeight = height;
     m_header->setFixedHeight(height);
 }
 
 void VelunGrid::setAutoColumnWidth(bool on)
 {
     m_autoWidth = on;
-    m_view->setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (on)
         applyAutoWidth();
 }
 
 void VelunGrid::applyAutoWidth()
 {
-    std::vector<int> logical;
-    long long total = 0;
-    for (size_t i = 0; i < m_columns.size(); ++i) {
-        if (m_header->isSectionHidden(static_cast<int>(i)))
-            continue;
-        logical.push_back(static_cast<int>(i));
-        total += std::max(1, m_columns[i].width > 0 ? m_columns[i].width : m_header->defaultSectionSize());
+    // The columns share the width in the proportions of their nominal widths, none below what it
+    // needs to show whole; only when those needs are wider than the grid does a scroll bar appear.
+    const QStringList keys = visibleColumns();
+    std::vector<int> nominal;
+    for (const QString& key : keys) {
+        const GridColumn& c = m_columns[static_cast<size_t>(columnIndex(key))];
+        nominal.push_back(std::max(1, c.width > 0 ? c.width : m_header->defaultSectionSize()));
     }
     const int available = m_view->viewport()->width();
-    if (logical.empty() || available <= 0)
+    if (keys.isEmpty() || available <= 0)
         return;
+    std::vector<int> widths = shareWithMinimums(nominal, available, contentMinimumWidths(keys), false);
+    // What the truncation left over goes to the last column, so the grid is filled exactly.
     int used = 0;
-    for (size_t n = 0; n < logical.size(); ++n) {
-        const GridColumn& c = m_columns[static_cast<size_t>(logical[n])];
-        const int nominal = std::max(1, c.width > 0 ? c.width : m_header->defaultSectionSize());
-        const int w = n + 1 == logical.size() ? available - used : static_cast<int>(nominal * available / total);
-        m_header->resizeSection(logical[n], std::max(w, c.minWidth));
+    for (int w : widths)
         used += w;
-    }
+    if (used < available)
+        widths.back() += available - used;
+    UpdatesSuspended suspended(m_view);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        m_header->resizeSection(columnIndex(keys[i]), widths[static_cast<size_t>(i)]);
+    fitHeightsToContent();
 }
 
 void VelunGrid::setContextMenu(QMenu* menu)
@@ -764,8 +908,187 @@ void VelunGrid::bestFitColumns(int maxRows)
                 width = std::max(width, cellMetrics.horizontalAdvance(m_proxy->index(r, logical).data().toString()) + 12);
             break;
         }
-        m_header->resizeSection(logical, std::max(std::min(width, 1000), c.minWidth));
+        m_header->resizeSection(logical, std::max({std::min(width, 1000), c.minWidth,
+                                                   contentMinimumWidth(c.key(), maxRows)}));
     }
+    fitHeightsToContent(maxRows);
+}
+
+namespace {
+
+// The cell's text rectangle is 5 px in from each side, a grid line, and room for the rounding of
+// fractional glyph widths (a text exactly as wide as its box is elided by the text layout).
+constexpr int kCellTextPadding = 14;
+constexpr int kHeaderTextPadding = 12;
+constexpr int kLongestUnbrokenWord = 260;     // a longer word may be broken: a description must not widen a grid for ever
+constexpr int kMaxRowsFittedOneByOne = 5000; // beyond that, rows share one height
+constexpr int kCustomCellSideMargin = 10;    // PaintMultilineCell's default
+
+QFont headerFontOf(const QHeaderView* header)
+{
+    QFont f = header->font();
+    f.setBold(true);
+    return f;
+}
+
+int widestWord(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i].isSpace()) {
+            if (i > start)
+                widest = std::max(widest, metrics.horizontalAdvance(QStringView(text).mid(start, i - start).toString()));
+            start = i + 1;
+        }
+    }
+    return widest;
+}
+
+bool unbreakable(const QVariant& value)
+{
+    // Numbers and dates are read whole: their wrapped or cut tail would read as another value.
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+std::vector<int> VelunGrid::contentMinimumWidths(const QStringList& keys, int maxRows) const
+{
+    const QFontMetrics headerMetrics(headerFontOf(m_header));
+    const QFontMetrics cellMetrics(m_view->font());
+    const int rows = std::min(maxRows, m_proxy->rowCount());
+    std::vector<int> minimums;
+    minimums.reserve(static_cast<size_t>(keys.size()));
+    for (const QString& key : keys) {
+        const int logical = columnIndex(key);
+        if (logical < 0) {
+            minimums.push_back(0);
+            continue;
+        }
+        const GridColumn& c = m_columns[static_cast<size_t>(logical)];
+        int width = widestWord(headerMetrics, c.headerText()) + kHeaderTextPadding;
+        if (m_proxy->hasFilter(logical))
+            width += kFilterButtonWidth; // an active filter keeps its button in view
+        switch (c.kind) {
+        case CellKind::Icon:
+        case CellKind::CheckBox: width = std::max(width, kIconSize + 12); break;
+        case CellKind::Button: width = std::max(width, cellMetrics.horizontalAdvance(c.buttonText) + 40); break;
+        case CellKind::Custom:
+            if (c.cellText) {
+                for (int r = 0; r < rows; ++r)
+                    for (const QString& line : c.cellText(sourceRowAt(r)).split(u'\n'))
+                        width = std::max(width, cellMetrics.horizontalAdvance(line) + 2 * kCustomCellSideMargin + 2);
+            }
+            break;
+        case CellKind::Text:
+            for (int r = 0; r < rows; ++r) {
+                const QModelIndex index = m_proxy->index(r, logical);
+                const QString text = index.data(Qt::DisplayRole).toString();
+                if (text.isEmpty())
+                    continue;
+                const int need = unbreakable(index.data(Qt::EditRole)) || c.elide
+                                     ? cellMetrics.horizontalAdvance(text)
+                                     : std::min(widestWord(cellMetrics, text), kLongestUnbrokenWord);
+                width = std::max(width, std::min(need, c.elide ? kLongestUnbrokenWord : need) + kCellTextPadding);
+            }
+            break;
+        }
+        const QString footer = m_footer->isVisible() || !m_summaries.empty() ? m_footer->text(logical) : QString();
+        if (!footer.isEmpty()) {
+            QFont footerFont = m_footer->font();
+            footerFont.setBold(true); // as the footer draws its sums
+            width = std::max(width, QFontMetrics(footerFont).horizontalAdvance(footer) + kCellTextPadding + 2);
+        }
+        minimums.push_back(std::max(width, c.minWidth));
+    }
+    return minimums;
+}
+
+int VelunGrid::contentMinimumWidth(QStringView key, int maxRows) const
+{
+    return contentMinimumWidths({key.toString()}, maxRows).front();
+}
+
+int VelunGrid::rowHeightNeeded(int viewRow, const QList<std::pair<int, int>>& wrappedColumns,
+                                const QFontMetrics& metrics) const
+{
+    int height = m_baseRowHeight;
+    for (const QString& key : visibleColumns()) {
+        const GridColumn& c = m_columns[static_cast<size_t>(columnIndex(key))];
+        if (c.kind == CellKind::Custom && c.cellText) {
+            const auto lines = c.cellText(sourceRowAt(viewRow)).count(u'\n') + 1;
+            height = std::max(height, int(lines) * metrics.lineSpacing() + 8);
+        }
+    }
+    for (const auto& [logical, textWidth] : wrappedColumns) {
+        const QModelIndex index = m_proxy->index(viewRow, logical);
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty() || unbreakable(index.data(Qt::EditRole)) || metrics.horizontalAdvance(text) <= textWidth)
+            continue;
+        const QRect box = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text);
+        height = std::max(height, box.height() + 8);
+    }
+    return height;
+}
+
+void VelunGrid::fitHeightsToContent(int maxRows)
+{
+    const QFontMetrics cellMetrics(m_view->font());
+    const QFontMetrics headerMetrics(headerFontOf(m_header));
+    int headerHeight = m_baseHeaderHeight;
+    QList<std::pair<int, int>> wrapped; // logical column, text width
+    for (const QString& key : visibleColumns()) {
+        const int logical = columnIndex(key);
+        const GridColumn& c = m_columns[static_cast<size_t>(logical)];
+        const int width = m_header->sectionSize(logical);
+        const int captionWidth = width - kHeaderTextPadding - (m_proxy->hasFilter(logical) ? kFilterButtonWidth : 0);
+        if (captionWidth > 0 && !c.headerText().isEmpty()) {
+            const QRect caption = headerMetrics.boundingRect(QRect(0, 0, captionWidth, 10000),
+                                                             Qt::AlignCenter | Qt::TextWordWrap, c.headerText());
+            headerHeight = std::max(headerHeight, caption.height() + 10);
+        }
+        if (c.kind == CellKind::Text && !c.elide && width > 10)
+            wrapped.append({logical, width - 10});
+    }
+    if (m_header->height() != headerHeight)
+        m_header->setFixedHeight(headerHeight);
+
+    QHeaderView* rows = m_view->verticalHeader();
+    const int rowCount = m_proxy->rowCount();
+    if (m_rowsFitContent && rowCount <= kMaxRowsFittedOneByOne) {
+        // Each row as tall as its own texts need.
+        for (int r = 0; r < rowCount; ++r) {
+            const int height = rowHeightNeeded(r, wrapped, cellMetrics);
+            if (rows->sectionSize(r) != height)
+                rows->resizeSection(r, height);
+        }
+        return;
+    }
+    // One height for all rows, from the first rows; three lines at most, so that a basket of a few
+    // lines still shows on a 768-pixel screen; what does not fit ends in an ellipsis (the tip shows it).
+    const int cap = std::max(m_baseRowHeight, 3 * cellMetrics.lineSpacing() + 8);
+    int height = m_baseRowHeight;
+    for (int r = 0; r < std::min(maxRows, rowCount) && height < cap; ++r)
+        height = std::max(height, rowHeightNeeded(r, wrapped, cellMetrics));
+    height = std::min(height, cap);
+    if (rows->defaultSectionSize() != height)
+        rows->setDefaultSectionSize(height);
+}
+
+void VelunGrid::setRowsFitContent(bool on)
+{
+    m_rowsFitContent = on;
+    fitHeightsToContent();
 }
 
 int VelunGrid::rowCount() const
@@ -863,20 +1186,15 @@ int ScreenWidth()
     return screen ? screen->geometry().width() : 0;
 }
 
-std::vector<int> WeightedWidths(const std::vector<int>& weights, int gridWidth, int margin)
+std::vector<int> WeightedWidths(const std::vector<int>& weights, int gridWidth, int margin,
+                                const std::vector<int>& minimums)
 {
     long long sum = 0;
     for (int w : weights)
         sum += w;
     if (sum <= 0)
         return {};
-    // Integer division truncates, as the rule asks; a grid narrower than the margin gives 0.
-    const long long unit = std::max(0LL, (static_cast<long long>(gridWidth) - margin) / sum);
-    std::vector<int> widths;
-    widths.reserve(weights.size());
-    for (int w : weights)
-        widths.push_back(static_cast<int>(std::max(0LL, w * unit)));
-    return widths;
+    return shareWithMinimums(weights, gridWidth - margin, minimums, true);
 }
 
 void ApplyColumnRules(VelunGrid& grid, const QList<ColumnRule>& rules)
@@ -895,12 +1213,13 @@ void FitColumnsByWeightAlways(VelunGrid& grid, int margin)
     std::vector<int> weights;
     for (const QString& key : keys)
         weights.push_back(grid.columns()[static_cast<size_t>(grid.columnIndex(key))].weight);
-    const std::vector<int> widths = WeightedWidths(weights, grid.width(), margin);
+    const std::vector<int> widths = WeightedWidths(weights, grid.width(), margin, grid.contentMinimumWidths(keys));
     if (widths.empty())
         return;
     UpdatesSuspended suspended(grid.view());
     for (qsizetype i = 0; i < keys.size(); ++i)
         grid.setColumnWidth(keys[i], widths[static_cast<size_t>(i)]);
+    grid.fitHeightsToContent();
 }
 
 void FitColumnsByWeight(VelunGrid& grid, int margin)

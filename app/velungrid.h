@@ -7,11 +7,13 @@
 
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
+class QFontMetrics;
 class QMenu;
 class QTableView;
 
@@ -99,6 +101,16 @@ public:
 
     // Fits each column to its header and the first maxRows rows (fixed columns are left alone).
     void bestFitColumns(int maxRows = 500);
+    // The narrowest width at which the column shows whole: no word of its caption cut, no number or
+    // date cut (the first maxRows rows and the footer decide), no unbreakable word of a wrapped text
+    // cut (up to a limit), an icon whole. Layouts never go below it.
+    int contentMinimumWidth(QStringView key, int maxRows = 500) const;
+    std::vector<int> contentMinimumWidths(const QStringList& keys, int maxRows = 500) const;
+    // Rows and the header grow from their set heights to what their wrapped texts need at the
+    // present widths (the first maxRows rows decide; rows stay one height). Layouts end with it.
+    void fitHeightsToContent(int maxRows = 500);
+    // Each row as tall as its own texts need (instead of one height for all rows).
+    void setRowsFitContent(bool on);
 
     // Rows of the dataset behind the view.
     int rowCount() const;
@@ -120,7 +132,7 @@ signals:
     void checkBoxClicked(const QString& key, int sourceRow);
     void buttonClicked(const QString& key, int sourceRow);
     void focusedRowChanged(int sourceRow);
-    // The grid changed size (owners run their column layouts from it).
+    // The grid changed size or got new rows (owners run their column layouts from it).
     void resized();
 
 protected:
@@ -130,10 +142,12 @@ protected:
 private:
     friend class GridHeader;
     friend class GridDelegate;
+    friend class GridTableView;
     void applyColumn(int index);
     void updateFooter();
     void layoutFooter();
     void applyAutoWidth();
+    int rowHeightNeeded(int viewRow, const QList<std::pair<int, int>>& wrappedColumns, const QFontMetrics& metrics) const;
     void showFilterMenu(int column, const QPoint& globalPos);
     QModelIndex sourceIndex(const QModelIndex& viewIndex) const;
 
@@ -150,6 +164,10 @@ private:
     bool m_autoWidth = false;
     bool m_incrementalSearch = true;
     bool m_focusRect = true;
+    QTimer m_relayout;
+    bool m_rowsFitContent = false;
+    int m_baseRowHeight = 40;
+    int m_baseHeaderHeight = 40;
 };
 
 // Suspends painting of a widget for a scope. Restores only what it changed itself: a widget whose
@@ -177,7 +195,10 @@ void ApplyColumnRules(VelunGrid& grid, const QList<ColumnRule>& rules);
 
 // Width per weight: U = trunc((gridWidth − margin) / S), S the sum of the weights; each width is
 // weight × U (never below 0). An empty result when S is 0: the widths stay as they are.
-std::vector<int> WeightedWidths(const std::vector<int>& weights, int gridWidth, int margin);
+// With minimums, a column whose share is below its minimum gets the minimum and the others share
+// what is left by their weights; when the minimums alone are wider, every column gets its minimum.
+std::vector<int> WeightedWidths(const std::vector<int>& weights, int gridWidth, int margin,
+                                const std::vector<int>& minimums = {});
 // On a screen wider than 1152 pixels the visible columns get their weighted widths inside one
 // update; otherwise every column is fitted to its content. Nothing while the grid is disabled.
 void FitColumnsByWeight(VelunGrid& grid, int margin);

@@ -241,12 +241,7 @@ TYeniStoklar::TYeniStoklar(TForm1& form)
     // Columns always share the grid's width; rows grow to the height their texts need.
     cxGrid6->setAutoColumnWidth(true);
     cxGrid6->setRowHeight(40);
-    const auto fitRows = [this] {
-        if (cxGrid6->isEnabled())
-            cxGrid6->view()->resizeRowsToContents();
-    };
-    connect(this, &ItemListTab::loadFinished, this, fitRows);
-    connect(cxGrid6, &VelunGrid::resized, this, fitRows);
+    cxGrid6->setRowsFitContent(true);
 }
 
 TKampanyaliStoklar::TKampanyaliStoklar(TForm1& form)

@@ -36,11 +36,14 @@ TSiparisFormu::TSiparisFormu(TForm1& form, TSepet& sepet, QWidget* panel, QPushB
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
     teslimbox = new QGroupBox(QStringLiteral("Teslim Durumu"), panel);
-    teslimbox->setFixedWidth(135);
+    // At least the designed widths, wider when the server's names need it: an option is never cut.
+    teslimbox->setMinimumWidth(135);
+    teslimbox->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     new QVBoxLayout(teslimbox);
     teslimSecenekleri = new QButtonGroup(this);
     boxkargo = new QGroupBox(QStringLiteral("Kargo Türleri"), panel);
-    boxkargo->setFixedWidth(208);
+    boxkargo->setMinimumWidth(208);
+    boxkargo->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
     new QVBoxLayout(boxkargo);
     kargoTurleri = new QButtonGroup(this);
     auto* kargo = new QGroupBox(QStringLiteral("Kargo"), panel);
@@ -94,7 +97,7 @@ void TSiparisFormu::LoadDeliveryAndCargo()
     auto fill = [](QGroupBox* box, QButtonGroup* group, TableReader reader) {
         while (reader.next()) {
             auto* b = new QRadioButton(reader.value(1).toString(), box);
-            // The groups are narrow: a lighter face fits the usual names, the tip shows any longer one.
+            // A lighter face keeps the groups near their designed widths; they grow for longer names.
             QFont f = b->font();
             f.setBold(false);
             f.setPixelSize(12);

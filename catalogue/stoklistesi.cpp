@@ -118,6 +118,10 @@ std::vector<GridColumn> stockColumns(const VelunGrid* grid)
         if (const MemDataset* stok = grid->dataset())
             PaintMultilineCell(p, option, row, TStokListesi::FiyatBilgisi(*stok, row));
     };
+    price.cellText = [grid](int row) {
+        const MemDataset* stok = grid->dataset();
+        return stok ? TStokListesi::FiyatBilgisi(*stok, row).trimmed() : QString();
+    };
     c.push_back(price);
     return c;
 }
@@ -307,26 +311,32 @@ void TStokListesi::StokGridLayout()
     cxGrid1->setRowHeight(wide ? 60 : 100);
 
     const int m = cxGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, cxGrid1);
-    int sum = 0;
-    for (const QString& key : cxGrid1->visibleColumns())
-        sum += cxGrid1->columns()[static_cast<size_t>(cxGrid1->columnIndex(key))].weight;
-    if (sum > 0) {
-        const int unit = static_cast<int>(std::trunc(static_cast<double>(cxGrid1->width() - (m + 10)) / sum));
-        for (const QString& key : cxGrid1->visibleColumns())
-            cxGrid1->setColumnWidth(key, cxGrid1->columns()[static_cast<size_t>(cxGrid1->columnIndex(key))].weight * unit);
-    }
+    const QStringList keys = cxGrid1->visibleColumns();
+    std::vector<int> weights;
+    for (const QString& key : keys)
+        weights.push_back(cxGrid1->columns()[static_cast<size_t>(cxGrid1->columnIndex(key))].weight);
+    // Width by weight, but no column narrower than what shows its caption and values whole.
+    const std::vector<int> widths = WeightedWidths(weights, cxGrid1->width(), m + 10, cxGrid1->contentMinimumWidths(keys));
+    for (qsizetype i = 0; i < keys.size() && size_t(i) < widths.size(); ++i)
+        cxGrid1->setColumnWidth(keys[i], widths[size_t(i)]);
     if (!wide) {
-        cxGrid1->setColumnWidth(u"OEM1", 80);
-        cxGrid1->setColumnWidth(u"OEM2", 70);
-        cxGrid1->setColumnWidth(u"OEM3", 70);
-        cxGrid1->setColumnWidth(u"OZELKOD", 60);
+        const auto narrowTo = [this](const char16_t* key, int width) {
+            cxGrid1->setColumnWidth(key, std::max(width, cxGrid1->isColumnVisible(key) ? cxGrid1->contentMinimumWidth(key) : 0));
+        };
+        narrowTo(u"OEM1", 80);
+        narrowTo(u"OEM2", 70);
+        narrowTo(u"OEM3", 70);
+        narrowTo(u"OZELKOD", 60);
+        const int priceMinimum = cxGrid1->contentMinimumWidth(kFiyatBilgisi);
         // At least its designed width, and whatever the narrowed columns above left free.
         int others = 0;
         for (const QString& key : cxGrid1->visibleColumns())
             if (key != kFiyatBilgisi)
                 others += cxGrid1->columnWidth(key);
-        cxGrid1->setColumnWidth(kFiyatBilgisi, std::max(150 - m, cxGrid1->width() - (m + 10) - others));
+        cxGrid1->setColumnWidth(kFiyatBilgisi,
+                                std::max({150 - m, cxGrid1->width() - (m + 10) - others, priceMinimum}));
     }
+    cxGrid1->fitHeightsToContent();
 }
 
 void TStokListesi::B1Click()

@@ -81,6 +81,11 @@ private slots:
         QVERIFY(o.teslimSecenekleri->buttons().size() >= 1);
         QVERIFY(o.teslimSecenekleri->checkedButton());
         QVERIFY(!o.kargoTurleri->checkedButton());
+        // Every option reads whole ("Kargo ile Gönder", not "Kargo ile Gönde").
+        QApplication::processEvents();
+        for (QButtonGroup* group : {o.teslimSecenekleri, o.kargoTurleri})
+            for (QAbstractButton* b : group->buttons())
+                QVERIFY2(b->width() >= b->sizeHint().width(), qPrintable(b->text()));
     }
 
     void sendChecksInOrder()
