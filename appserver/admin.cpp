@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLocale>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -187,9 +188,10 @@ private:
         QElapsedTimer timer;
         timer.start();
         loadDemoData(*db, options);
+        // For the person at the shell: numbers in that person's locale.
+        const QLocale locale;
         m_out << QStringLiteral("Demo verisi yüklendi: %1 stok kalemi, %2 sn\n")
-                     .arg(options.items)
-                     .arg(static_cast<double>(timer.elapsed()) / 1000.0, 0, 'f', 2);
+                     .arg(locale.toString(options.items), locale.toString(static_cast<double>(timer.elapsed()) / 1000.0, 'f', 2));
         if (!options.machineId.isEmpty())
             m_out << QStringLiteral("Makine %1, %2 kullanıcısına kaydedildi\n").arg(options.machineId, kDemoDealerUser);
         return 0;

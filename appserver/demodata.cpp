@@ -227,6 +227,7 @@ struct CatalogueItem
     double vat;
     int campaign;
     double campaignPrice;
+    double ownDiscount;
 };
 
 struct LineAmounts
@@ -485,7 +486,7 @@ private:
             if (n % 10 == 3 && (n <= 20000 || n % 100 == 3))
                 run(picture, {n, pictures[type.picture]});
             if (m_pool.size() < 400)
-                m_pool.push_back(CatalogueItem{n, barcode, name, price, 20.0, campaign, campaignPrice});
+                m_pool.push_back(CatalogueItem{n, barcode, name, price, 20.0, campaign, campaignPrice, discount});
         }
     }
 
@@ -696,10 +697,11 @@ private:
             "INSERT INTO sepet(CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, INDIRIMORANI1, KDV, KAMPANYALI, TUTAR, "
             "INDIRIMTUTAR, NETBIRIMFIYAT, NETTUTAR, VERGITUTARI, KDVLITUTAR, SEC, VERENIDNO, TARIH) "
             "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        // Priced as the server prices a dealer's add: the catalogue's terms with the customer's discount.
         struct Line
         {
             int customer, poolIndex;
-            double quantity, discount;
+            double quantity, customerDiscount;
             int selected, giver;
         };
         const Line lines[] = {
@@ -711,10 +713,18 @@ private:
         int minute = 0;
         for (const Line& l : lines) {
             const CatalogueItem& it = poolItem(l.poolIndex);
-            const double unitPrice = unitPriceOf(it);
-            const double rate = it.campaign ? 0.0 : l.discount;
+            CatalogueItemPrice item;
+            item.listPrice = it.price;
+            item.ownDiscount = it.ownDiscount;
+            item.campaign = it.campaign == 1;
+            item.campaignPrice = it.campaignPrice;
+            CustomerTerms customer;
+            customer.discount = l.customerDiscount;
+            const PriceTerms terms = CatalogueTerms(item, customer);
+            const double unitPrice = terms.unitPrice;
+            const double rate = terms.discount;
             const LineAmounts a = priceLine(l.quantity, unitPrice, rate, it.vat);
-            run(basket, {l.customer, it.stockNo, it.barcode, it.name, l.quantity, unitPrice, rate, it.vat, it.campaign,
+            run(basket, {l.customer, it.stockNo, it.barcode, it.name, l.quantity, unitPrice, rate, it.vat, terms.campaign ? 1 : 0,
                          a.gross, a.discount, a.netUnit, a.net, a.tax, a.total, l.selected, l.giver,
                          isoDateTime(m_today, 8, minute += 7)});
         }

@@ -30,8 +30,9 @@ int serve(const QStringList& args)
     ServerOptions options;
     options.address = QHostAddress(optionValue(args, QStringLiteral("--listen"), QStringLiteral("127.0.0.1")));
     bool ok = true;
-    options.port = static_cast<quint16>(optionValue(args, QStringLiteral("--port"), QStringLiteral("9090")).toUInt(&ok));
-    if (!ok || options.address.isNull()) {
+    const uint port = optionValue(args, QStringLiteral("--port"), QStringLiteral("9090")).toUInt(&ok);
+    options.port = static_cast<quint16>(port);
+    if (!ok || port > 65535 || options.address.isNull()) {
         err << "Geçersiz --listen ya da --port\n";
         return 2;
     }

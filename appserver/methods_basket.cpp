@@ -1,12 +1,17 @@
 // The server-side basket (one per customer), the order form's choices and the saving of an order.
 //
-// Pricing: the server prices every line itself. A sales representative (types 1 and 2) may set the
-// unit price and the discount rate; for a dealer the catalogue decides: the campaign price without
-// discount for a campaign item, otherwise the list price with the customer's discount. The VAT rate,
-// barcode and name always come from the catalogue, and the line's giver is the user of the login record.
+// Pricing: the server prices every line itself. For a dealer the catalogue decides, by the same rule as
+// the lists (CatalogueTerms): the campaign price without discount for a campaign item (not for type 4),
+// otherwise the list price with the better of the customer's discount and the item's own. A sales
+// representative (types 1 and 2) may set the unit price and the discount rate, with one exception: an
+// add flagged as a campaign item (k > 0) that carries the item's list price and no discount is the
+// quantity dialog's untouched offer for a campaign item of the stock or new-item list, which shows the
+// campaign price; such a line gets the campaign price. The VAT rate, barcode and name always come from
+// the catalogue, and the line's giver is the user of the login record.
 //
 // Adding a part that is already in the customer's basket adds the quantity to that line (one line per
 // part), reprices it with the terms of this add and selects it; a sum outside 1-10000 is refused.
+// Changing a line (SepetGuncelle) sets its quantity and reprices it; its selection mark stays as it was.
 
 #include "appserver/database.h"
 #include "appserver/dispatcher.h"
@@ -50,6 +55,9 @@ void checkQuantity(double quantity)
         throw BusinessError(QStringLiteral("Miktar 1 ile 10000 arasında bir tam sayı olmalı"));
 }
 
+// A discount rate this small is no discount (the quantity dialog treats it so).
+constexpr double kNoDiscount = 0.0001;
+
 struct LineTerms
 {
     QString barcode;
@@ -60,12 +68,20 @@ struct LineTerms
     int campaign = 0;
 };
 
+// What the client sent besides the quantity: the dialog's unit price and discount rate, and for an add
+// the source row's campaign flag (0 for a change of a line, which sends none).
+struct SentTerms
+{
+    double price = 0;
+    double discount = 0;
+    int campaignFlag = 0;
+};
+
 // The price terms of one part for one customer, as the pricing rule above says.
-LineTerms termsFor(CallContext& ctx, const store::MachineUser& user, int customerNo, int stockNo, double sentPrice,
-                   double sentDiscount)
+LineTerms termsFor(CallContext& ctx, const store::MachineUser& user, int customerNo, int stockNo, const SentTerms& sent)
 {
     QSqlQuery q = exec(ctx.db,
-                       QStringLiteral("SELECT s.BARKOD, s.ADI, s.FIYAT, s.KDV, s.KAMPANYALI, s.KAMPFIYAT, "
+                       QStringLiteral("SELECT s.BARKOD, s.ADI, s.FIYAT, s.KDV, s.KAMPANYALI, s.KAMPFIYAT, s.ISK1, "
                                       "COALESCE((SELECT INDIRIM FROM cariler WHERE CARINO = ?), 0) "
                                       "FROM stoklar s WHERE s.STOKNO = ? AND s.AKTIF = 1"),
                        {customerNo, stockNo});
@@ -75,35 +91,53 @@ LineTerms termsFor(CallContext& ctx, const store::MachineUser& user, int custome
     t.barcode = q.value(0).toString();
     t.name = q.value(1).toString();
     t.vat = q.value(3).toDouble();
-    const bool campaign = q.value(4).toInt() == 1 && q.value(5).toDouble() > 0;
-    t.campaign = campaign ? 1 : 0;
+    CatalogueItemPrice item;
+    item.listPrice = q.value(2).toDouble();
+    item.campaign = q.value(4).toInt() == 1;
+    item.campaignPrice = q.value(5).toDouble();
+    item.ownDiscount = q.value(6).toDouble();
+    CustomerTerms customer;
+    customer.discount = q.value(7).toDouble();
+    customer.campaignPrices = user.seesCampaignPrices();
+    const PriceTerms catalogue = CatalogueTerms(item, customer);
+
     if (user.isRepresentative()) {
-        if (!std::isfinite(sentPrice) || sentPrice < 0 || sentPrice > 1e12)
+        if (!std::isfinite(sent.price) || sent.price < 0 || sent.price > 1e12)
             throw BusinessError(QStringLiteral("Birim fiyat geçersiz"));
-        if (!std::isfinite(sentDiscount) || sentDiscount < 0 || sentDiscount > 100)
+        if (!std::isfinite(sent.discount) || sent.discount < 0 || sent.discount > 100)
             throw BusinessError(QStringLiteral("İndirim oranı 0 ile 100 arasında olmalı"));
-        t.unitPrice = RoundMoney(sentPrice);
-        t.discount = sentDiscount;
-    } else if (campaign) {
-        t.unitPrice = q.value(5).toDouble();
-        t.discount = 0;
-    } else {
-        t.unitPrice = q.value(2).toDouble();
-        t.discount = q.value(6).toDouble();
+        const double price = RoundMoney(sent.price);
+        const bool noDiscount = sent.discount <= kNoDiscount;
+        const bool untouchedCampaignOffer =
+            catalogue.campaign && sent.campaignFlag > 0 && noDiscount && price == RoundMoney(item.listPrice);
+        if (untouchedCampaignOffer) {
+            t.unitPrice = catalogue.unitPrice;
+            t.discount = 0;
+        } else {
+            t.unitPrice = price;
+            t.discount = noDiscount ? 0.0 : sent.discount;
+        }
+        t.campaign = catalogue.campaign && t.discount == 0 && t.unitPrice == RoundMoney(item.campaignPrice) ? 1 : 0;
+        return t;
     }
+    t.unitPrice = catalogue.unitPrice;
+    t.discount = catalogue.discount;
+    t.campaign = catalogue.campaign ? 1 : 0;
     return t;
 }
 
-// Writes quantity and amounts of an existing line; its texts and terms are refreshed with them.
-void repriceLine(CallContext& ctx, int lineNo, double quantity, const LineTerms& t, int giver)
+// Writes quantity and amounts of an existing line; its texts and terms are refreshed with them. An add
+// selects the line; a change keeps the user's mark.
+enum class Mark { Select, Keep };
+void repriceLine(CallContext& ctx, int lineNo, double quantity, const LineTerms& t, int giver, Mark mark)
 {
     const LineAmounts a = ComputeLineAmounts(quantity, t.unitPrice, t.discount, t.vat);
     exec(ctx.db,
          QStringLiteral("UPDATE sepet SET BARKOD = ?, STOKADI = ?, MIKTAR = ?, BIRIMFIYAT = ?, INDIRIMORANI1 = ?, KDV = ?, "
                         "KAMPANYALI = ?, TUTAR = ?, INDIRIMTUTAR = ?, NETBIRIMFIYAT = ?, NETTUTAR = ?, VERGITUTARI = ?, "
-                        "KDVLITUTAR = ?, SEC = 1, VERENIDNO = ? WHERE SIRANO = ?"),
+                        "KDVLITUTAR = ?, SEC = CASE WHEN ? THEN 1 ELSE SEC END, VERENIDNO = ? WHERE SIRANO = ?"),
          {t.barcode, t.name, quantity, t.unitPrice, t.discount, t.vat, t.campaign, a.tutar, a.indirimTutar,
-          a.netBirimFiyat, a.netTutar, a.vergiTutari, a.kdvliTutar, giver, lineNo});
+          a.netBirimFiyat, a.netTutar, a.vergiTutari, a.kdvliTutar, mark == Mark::Select ? 1 : 0, giver, lineNo});
 }
 
 void sepetEkle(CallContext& ctx, const Args& args, Reply& reply)
@@ -115,7 +149,7 @@ void sepetEkle(CallContext& ctx, const Args& args, Reply& reply)
     const store::MachineUser user = actingUser(ctx, args.login(0), customerNo);
 
     inTransaction(ctx.db, [&] {
-        const LineTerms t = termsFor(ctx, user, customerNo, stockNo, args.dbl(7), args.dbl(8));
+        const LineTerms t = termsFor(ctx, user, customerNo, stockNo, SentTerms{args.dbl(7), args.dbl(8), args.int32(10)});
         QSqlQuery existing = exec(ctx.db,
                                   QStringLiteral("SELECT SIRANO, MIKTAR FROM sepet WHERE CARINO = ? AND STOKNO = ? "
                                                  "ORDER BY SIRANO LIMIT 1"),
@@ -125,7 +159,7 @@ void sepetEkle(CallContext& ctx, const Args& args, Reply& reply)
             if (sum > kMaxQuantity)
                 throw BusinessError(QStringLiteral("Sepetteki miktarla birlikte %1 adet olur; en çok 10000 adet eklenebilir")
                                         .arg(sum));
-            repriceLine(ctx, existing.value(0).toInt(), sum, t, user.userId);
+            repriceLine(ctx, existing.value(0).toInt(), sum, t, user.userId, Mark::Select);
             return;
         }
         const LineAmounts a = ComputeLineAmounts(quantity, t.unitPrice, t.discount, t.vat);
@@ -139,7 +173,7 @@ void sepetEkle(CallContext& ctx, const Args& args, Reply& reply)
     reply.result(wire::int32(1));
 }
 
-// Sets the quantity of one line (not added to it) and prices it again.
+// Sets the quantity of one line (not added to it) and prices it again; the line keeps its selection mark.
 void sepetGuncelle(CallContext& ctx, const Args& args, Reply& reply)
 {
     const int customerNo = args.int32(1);
@@ -153,8 +187,8 @@ void sepetGuncelle(CallContext& ctx, const Args& args, Reply& reply)
                               {lineNo, customerNo});
         if (!line.next())
             throw BusinessError(QStringLiteral("Sepet satırı bulunamadı (satır %1)").arg(lineNo));
-        const LineTerms t = termsFor(ctx, user, customerNo, line.value(0).toInt(), args.dbl(7), args.dbl(8));
-        repriceLine(ctx, lineNo, quantity, t, user.userId);
+        const LineTerms t = termsFor(ctx, user, customerNo, line.value(0).toInt(), SentTerms{args.dbl(7), args.dbl(8), 0});
+        repriceLine(ctx, lineNo, quantity, t, user.userId, Mark::Keep);
     });
     reply.result(wire::int32(1));
 }

@@ -7,9 +7,10 @@
 // search reads the whole catalogue. Items one of whose codes equals the whole text (all words joined)
 // come first, then the rest by stock number; at most kMaxRows rows.
 //
-// Prices for a customer: a normal item gets the better of the customer's discount and the item's own
-// (ISK1); a campaign item (KAMPANYALI with a campaign price) gets its campaign price as net price and no
-// discount.
+// Prices for a customer follow CatalogueTerms (pricing.h), the rule the dealers' basket lines use too: a
+// normal item gets the better of the customer's discount and the item's own (ISK1); a campaign item
+// (KAMPANYALI with a campaign price) gets its campaign price as net price and no discount, except for
+// dealers of type 4, who see no campaign prices. Customer 0 (none chosen yet) gets list prices.
 
 #include "appserver/database.h"
 #include "appserver/dispatcher.h"
@@ -102,12 +103,7 @@ QString idArray(const std::vector<qint64>& ids)
     return s + u']';
 }
 
-struct Pricing
-{
-    double customerDiscount = 0;
-};
-
-TableData itemTable(QSqlDatabase& db, const std::vector<qint64>& stockNumbers, const Pricing& pricing, ListKind kind)
+TableData itemTable(QSqlDatabase& db, const std::vector<qint64>& stockNumbers, const CustomerTerms& customer, ListKind kind)
 {
     TableData table;
     table.columns = itemColumns(kind);
@@ -120,11 +116,17 @@ TableData itemTable(QSqlDatabase& db, const std::vector<qint64>& stockNumbers, c
     const auto number = [&q](int i) { return QVariant(q.value(i).toDouble()); };
     while (q.next()) {
         const double vat = q.value(19).toDouble();
-        const double listPrice = q.value(20).toDouble();
-        const double campaignPrice = q.value(23).toDouble();
-        const bool campaign = q.value(22).toInt() == 1 && campaignPrice > 0;
-        const double discount = campaign ? 0.0 : std::max(pricing.customerDiscount, q.value(21).toDouble());
-        const double net = campaign ? RoundMoney(campaignPrice) : NetUnitPrice(listPrice, discount);
+        CatalogueItemPrice item;
+        item.listPrice = q.value(20).toDouble();
+        item.ownDiscount = q.value(21).toDouble();
+        item.campaign = q.value(22).toInt() == 1;
+        item.campaignPrice = q.value(23).toDouble();
+        const PriceTerms terms = CatalogueTerms(item, customer);
+        const bool campaign = terms.campaign;
+        const double listPrice = item.listPrice;
+        const double campaignPrice = item.campaignPrice;
+        const double discount = terms.discount;
+        const double net = NetUnitPrice(terms.unitPrice, terms.discount);
         Row row;
         row.reserve(static_cast<size_t>(table.columns.size()));
         row.push_back(integer(0));
@@ -259,32 +261,37 @@ std::optional<double> customerDiscount(QSqlDatabase& db, int customerNo)
 }
 
 // Customer 0 stands for "no customer chosen yet" and gets list prices; an unknown customer nothing.
-std::optional<Pricing> pricingFor(QSqlDatabase& db, int customerNo)
+std::optional<CustomerTerms> pricingFor(QSqlDatabase& db, int customerNo, bool campaignPrices)
 {
+    CustomerTerms terms;
+    terms.campaignPrices = campaignPrices;
     if (customerNo < 0)
         return std::nullopt;
-    if (customerNo == 0)
-        return Pricing{};
+    if (customerNo == 0) {
+        terms.listPricesOnly = true;
+        return terms;
+    }
     const std::optional<double> discount = customerDiscount(db, customerNo);
     if (!discount)
         return std::nullopt;
-    return Pricing{*discount};
+    terms.discount = *discount;
+    return terms;
 }
 
 void velunStokAra(CallContext& ctx, const Args& args, Reply& reply)
 {
     const QString text = args.text(0);
     const std::optional<TSonucBilgisi> login = args.login(1);
-    std::optional<Pricing> pricing;
+    std::optional<CustomerTerms> pricing;
     // The login record only names the machine and the customer; who may see that customer's prices is ours to say.
     if (login) {
         const std::optional<store::MachineUser> user = store::machineUser(ctx.db, login->BILGISAYARID());
         const int customerNo = login->CARINO();
         if (user && user->mayLogIn() && (customerNo == 0 || store::maySeeCustomer(ctx.db, *user, customerNo)))
-            pricing = pricingFor(ctx.db, customerNo);
+            pricing = pricingFor(ctx.db, customerNo, user->seesCampaignPrices());
     }
     const std::vector<qint64> found = pricing ? searchStockNumbers(ctx.db, text) : std::vector<qint64>{};
-    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(Pricing{}), ListKind::Stock)));
+    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
 }
 
 void resimVer5(CallContext& ctx, const Args& args, Reply& reply)
@@ -295,9 +302,12 @@ void resimVer5(CallContext& ctx, const Args& args, Reply& reply)
     reply.result(wire::stream(picture));
 }
 
+// The call names only the customer: a customer whose dealers are all of type 4 gets no campaign prices.
 void yenilerVer(CallContext& ctx, const Args& args, Reply& reply)
 {
-    const std::optional<Pricing> pricing = pricingFor(ctx.db, args.int32(0));
+    const int customerNo = args.int32(0);
+    const std::optional<CustomerTerms> pricing =
+        pricingFor(ctx.db, customerNo, !store::customerWithoutCampaignPrices(ctx.db, customerNo));
     std::vector<qint64> found;
     if (pricing) {
         // Newest first: the most recently added items have the highest numbers.
@@ -306,14 +316,14 @@ void yenilerVer(CallContext& ctx, const Args& args, Reply& reply)
                                        .arg(kMaxRows));
         found = ids(q);
     }
-    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(Pricing{}), ListKind::Stock)));
+    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
 }
 
 // Representatives (types 1, 2) see every campaign item; a dealer of type 3 only those with something
 // to deliver (a state other than "Yok"); type 4 has no campaign prices at all.
 void kampanyaliVer(CallContext& ctx, const Args& args, Reply& reply)
 {
-    const std::optional<Pricing> pricing = pricingFor(ctx.db, args.int32(0));
+    const std::optional<CustomerTerms> pricing = pricingFor(ctx.db, args.int32(0), true);
     const qint32 userType = args.int32(1);
     std::vector<qint64> found;
     if (pricing && userType >= 1 && userType <= 3) {
@@ -328,7 +338,7 @@ void kampanyaliVer(CallContext& ctx, const Args& args, Reply& reply)
                                        .arg(kMaxRows));
         found = ids(q);
     }
-    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(Pricing{}), ListKind::Campaign)));
+    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(CustomerTerms{}), ListKind::Campaign)));
 }
 
 // ---------------------------------------------------------------------------------------------

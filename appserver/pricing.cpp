@@ -1,5 +1,6 @@
 #include "appserver/pricing.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -50,7 +51,7 @@ double RoundMoney(double value)
 
 double NetUnitPrice(double unitPrice, double discountPercent)
 {
-    return RoundMoney(unitPrice - unitPrice * discountPercent / 100.0);
+    return RoundMoney(unitPrice - RoundMoney(unitPrice * discountPercent / 100.0));
 }
 
 double WithVat(double netAmount, double vatPercent)
@@ -68,6 +69,14 @@ LineAmounts ComputeLineAmounts(double quantity, double unitPrice, double discoun
     a.vergiTutari = RoundMoney(a.netTutar * vatPercent / 100.0);
     a.kdvliTutar = RoundMoney(a.netTutar + a.vergiTutari);
     return a;
+}
+
+PriceTerms CatalogueTerms(const CatalogueItemPrice& item, const CustomerTerms& customer)
+{
+    if (item.campaign && item.campaignPrice > 0 && customer.campaignPrices)
+        return {item.campaignPrice, 0.0, true};
+    const double discount = customer.listPricesOnly ? 0.0 : std::max(customer.discount, item.ownDiscount);
+    return {item.listPrice, discount, false};
 }
 
 } // namespace velun::appserver

@@ -67,8 +67,10 @@ void rebuildIndex(QSqlDatabase& db)
     exec(db, QStringLiteral("INSERT INTO stok_arama(rowid, METIN) SELECT STOKNO, METIN FROM stok_arama_metni"));
     exec(db, QStringLiteral("INSERT INTO stok_arama(stok_arama) VALUES ('optimize')"));
     exec(db, QStringLiteral("DELETE FROM stok_kod"));
-    exec(db, QStringLiteral("INSERT OR IGNORE INTO stok_kod(KOD, STOKNO) "
-                            "SELECT KOD, STOKNO FROM stok_kodlari WHERE KOD <> '' ORDER BY KOD, STOKNO"));
+    // Materialised, so that every code is folded once (a filter on the view's column would fold it again).
+    exec(db, QStringLiteral("WITH k AS MATERIALIZED (SELECT KOD, STOKNO FROM stok_kodlari) "
+                            "INSERT OR IGNORE INTO stok_kod(KOD, STOKNO) "
+                            "SELECT KOD, STOKNO FROM k WHERE KOD <> '' ORDER BY KOD, STOKNO"));
 }
 
 } // namespace velun::appserver::search

@@ -9,7 +9,9 @@
 namespace velun::appserver::search {
 
 // Folds a search word the way the index folds item texts: Turkish and ASCII letters to plain upper
-// case (İ, i, ı, I → I; Ş → S, Ğ → G, Ü → U, Ö → O, Ç → C) and only letters and digits kept.
+// case (İ, i, ı, I → I; Ş → S, Ğ → G, Ü → U, Ö → O, Ç → C) and only letters and digits kept. The
+// index's views (schema version 3) drop every ASCII punctuation character, blanks and the common
+// typographic ones (no-break space, dashes, quotes), so a code finds its item however it is written.
 QString foldWord(const QString& word);
 
 // The folded, non-empty, distinct words of a search text, in their order.

@@ -61,6 +61,15 @@ bool maySeeCustomer(QSqlDatabase& db, const MachineUser& user, int customerNo)
     return false;
 }
 
+bool customerWithoutCampaignPrices(QSqlDatabase& db, int customerNo)
+{
+    QSqlQuery q = exec(db,
+                       QStringLiteral("SELECT COALESCE(MIN(MUSTERITIPI), 0) FROM kullanicilar "
+                                      "WHERE CARINO = ? AND AKTIF = 1 AND MUSTERITIPI IN (3, 4)"),
+                       {customerNo});
+    return q.next() && q.value(0).toInt() == 4;
+}
+
 int clientVersion(Database& database)
 {
     bool ok = false;

@@ -35,6 +35,8 @@ struct MachineUser
     QString repMail;
 
     bool isRepresentative() const { return type == 1 || type == 2; }
+    // Dealers of type 4 buy without campaign prices.
+    bool seesCampaignPrices() const { return type != 4; }
     // An active user whose own customer account, if any, is active too.
     bool mayLogIn() const { return active && (customerNo == 0 || customerActive); }
 };
@@ -43,6 +45,10 @@ std::optional<MachineUser> machineUser(QSqlDatabase& db, const QString& machineI
 
 // Own customer for everyone; type 1 also the customers of the same representative; type 2 every customer.
 bool maySeeCustomer(QSqlDatabase& db, const MachineUser& user, int customerNo);
+
+// A customer whose active dealer logins are all of type 4 (at least one): it buys without campaign prices.
+// For calls that name only the customer; where the login record is at hand its user's type decides.
+bool customerWithoutCampaignPrices(QSqlDatabase& db, int customerNo);
 
 // The version clients must have; kDefaultClientVersion when the setting is missing or not a positive number.
 int clientVersion(Database& database);

@@ -268,6 +268,8 @@ private slots:
         EXPECT_EXIT(r, 0);
         QVERIFY(r.out.contains(QStringLiteral("1 yeni, 0 güncellenen")));
         QCOMPARE(scalar(m_db, QStringLiteral("SELECT ADI FROM stoklar WHERE BARKOD = '8690000777771'")).toString(), QStringLiteral("DİSK; ÖN"));
+        // The decimal comma of the file is read the same whatever the locale the command runs under.
+        QCOMPARE(scalar(m_db, QStringLiteral("SELECT FIYAT FROM stoklar WHERE BARKOD = '8690000777771'")).toDouble(), 1250.0);
 
         r = admin({QStringLiteral("import-catalogue"), QStringLiteral("--db"), m_db, bad});
         EXPECT_EXIT(r, 1);

@@ -1,6 +1,8 @@
 // The server-side basket and the saving of orders against the real reference server: money rounding
-// and line amounts, who may change which basket, refusals that change nothing, selection marks,
-// deletes, the order form's choices, and one order per basket even when two sends race.
+// and line amounts, a dealer's line priced as the stock list prices the item, amounts that do not
+// depend on the C library's locale, a representative's prices and campaign offers, who may change
+// which basket, refusals that change nothing, selection marks (kept by a change of a line), deletes,
+// the order form's choices, and one order per basket even when two sends race.
 #include "appserver/demodata.h"
 #include "appserver/pricing.h"
 #include "server/connection.h"
@@ -10,13 +12,18 @@
 #include "tests/support/testserver.h"
 
 #include <QCryptographicHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
 
+#include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <thread>
 
 using namespace velun;
@@ -46,12 +53,30 @@ struct Client
             login.setCARINO(customerNo);
     }
     int customer() const { return login.CARINO(); }
-    qint32 add(int stockNo, double quantity, double price = 0, double discount = 0)
+    qint32 add(int stockNo, double quantity, double price = 0, double discount = 0, int campaignFlag = 0)
     {
         return proxy->SepetEkle(login, customer(), stockNo, QString(), QString(), quantity, 20, price, discount,
-                                login.Sirano(), 0);
+                                login.Sirano(), campaignFlag);
     }
+    // The stock list's row of one item for this login, found by its barcode.
+    QVariantMap listRow(const QString& barcode);
 };
+
+// Items of known prices, numbered apart from the demo catalogue; the demo dealer's customer has 10 %.
+struct TestItem
+{
+    int stockNo;
+    const char16_t* barcode;
+    double price;
+    double ownDiscount;
+    int campaign;
+    double campaignPrice;
+};
+constexpr TestItem kOwnDiscountItem{900101, u"TSTB101", 33.33, 15, 0, 0};  // its own 15 % beats 10 %
+constexpr TestItem kCustomerDiscountItem{900102, u"TSTB102", 19.99, 5, 0, 0}; // the customer's 10 % beats 5 %
+constexpr TestItem kHalfCentItem{900103, u"TSTB103", 20.05, 0, 0, 0};        // 10 % of it is 2.005
+constexpr TestItem kCampaignItem{900104, u"TSTB104", 100, 0, 1, 80};
+constexpr TestItem kTestItems[] = {kOwnDiscountItem, kCustomerDiscountItem, kHalfCentItem, kCampaignItem};
 
 using Line = QVariantMap;
 
@@ -92,6 +117,47 @@ QByteArray storeChecksum(QSqlDatabase db)
     return hash.result().toHex();
 }
 
+QVariantMap Client::listRow(const QString& barcode)
+{
+    TableReader reader = proxy->VelunStokAra(barcode, login);
+    while (reader.next()) {
+        QVariantMap row;
+        for (int i = 0; i < reader.columnCount(); ++i)
+            row.insert(reader.columnName(i), reader.value(i));
+        if (row.value(QStringLiteral("BARKOD")).toString() == barcode)
+            return row;
+    }
+    return {};
+}
+
+// Sets the C library's locale (LC_ALL) for one scope; the previous one comes back at its end.
+class ScopedCLibraryLocale
+{
+public:
+    explicit ScopedCLibraryLocale(const char* name)
+    {
+        if (const char* current = std::setlocale(LC_ALL, nullptr))
+            m_previous = current;
+        m_active = std::setlocale(LC_ALL, name) != nullptr;
+    }
+    ~ScopedCLibraryLocale() { std::setlocale(LC_ALL, m_previous.c_str()); }
+    ScopedCLibraryLocale(const ScopedCLibraryLocale&) = delete;
+    ScopedCLibraryLocale& operator=(const ScopedCLibraryLocale&) = delete;
+    bool active() const { return m_active; }
+
+private:
+    std::string m_previous = "C";
+    bool m_active = false;
+};
+
+// 1.5 as the C library writes it in the current locale ("1,50" under Turkish settings).
+QString cLibraryText(double value)
+{
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return QString::fromLatin1(buffer);
+}
+
 QString serverErrorOf(const std::function<void()>& call)
 {
     try {
@@ -118,11 +184,18 @@ private slots:
     void lineAmounts();
 
     void dealerLinesArePricedByTheCatalogue();
+    void listAndBasketPricesAgree_data();
+    void listAndBasketPricesAgree();
+    void pricesDoNotDependOnTheCLocale_data();
+    void pricesDoNotDependOnTheCLocale();
     void representativeSetsPriceAndDiscount();
+    void representativeAddsACampaignOffer_data();
+    void representativeAddsACampaignOffer();
     void addingAPartAgainAddsToItsLine();
     void refusedChangesLeaveTheStoreAsItWas_data();
     void refusedChangesLeaveTheStoreAsItWas();
     void updateSetsTheQuantityOfOneLine();
+    void updateKeepsTheSelectionMark();
     void selectionMarksAndDeletes();
     void orderFormChoices();
 
@@ -141,6 +214,16 @@ private:
 void TstBasketServer::initTestCase()
 {
     m_server = std::make_unique<test::TestServer>();
+    QSqlDatabase c = db();
+    for (const TestItem& item : kTestItems) {
+        QSqlQuery q(c);
+        q.prepare(QStringLiteral("INSERT INTO stoklar(STOKNO, BARKOD, ADI, FIYAT, ISK1, KAMPANYALI, KAMPFIYAT, KDV) "
+                                 "VALUES(?, ?, 'DENEME PARCA', ?, ?, ?, ?, 20)"));
+        for (const QVariant& v : QVariantList{item.stockNo, QString::fromUtf16(item.barcode), item.price, item.ownDiscount,
+                                              item.campaign, item.campaignPrice})
+            q.addBindValue(v);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
     m_dealer = std::make_unique<Client>(m_server->port(), kDealerMachine);
     QCOMPARE(m_dealer->customer(), kDemoDealerCustomer);
 }
@@ -209,8 +292,10 @@ void TstBasketServer::lineAmounts()
 
 void TstBasketServer::dealerLinesArePricedByTheCatalogue()
 {
-    const int normal = stockWhere(QStringLiteral("KAMPANYALI = 0 AND FIYAT > 0"));
-    const int campaign = stockWhere(QStringLiteral("KAMPANYALI = 1 AND KAMPFIYAT > 0"));
+    // A demo item whose own discount beats the customer's: the line takes the better of the two, as the list does.
+    const int normal = stockWhere(QStringLiteral("KAMPANYALI = 0 AND FIYAT > 0 AND STOKNO < 900000 "
+                                                 "AND ISK1 > (SELECT INDIRIM FROM cariler WHERE CARINO = 1001)"));
+    const int campaign = stockWhere(QStringLiteral("KAMPANYALI = 1 AND KAMPFIYAT > 0 AND STOKNO < 900000"));
     QVERIFY(normal > 0 && campaign > 0);
     // A dealer's price and discount boxes are read-only; whatever arrives in them is not the price.
     QCOMPARE(m_dealer->add(normal, 3, 0.01, 99), 1);
@@ -220,7 +305,8 @@ void TstBasketServer::dealerLinesArePricedByTheCatalogue()
     QCOMPARE(lines.size(), 2);
     const double customerDiscount = scalar(db(), QStringLiteral("SELECT INDIRIM FROM cariler WHERE CARINO = ?"),
                                            {kDemoDealerCustomer}).toDouble();
-    QVERIFY(customerDiscount > 0);
+    const double ownDiscount = scalar(db(), QStringLiteral("SELECT ISK1 FROM stoklar WHERE STOKNO = ?"), {normal}).toDouble();
+    QVERIFY(customerDiscount > 0 && ownDiscount > customerDiscount);
     struct Expected
     {
         int stockNo;
@@ -228,7 +314,7 @@ void TstBasketServer::dealerLinesArePricedByTheCatalogue()
         double discount;
         double quantity;
     };
-    const Expected expected[] = {{normal, QStringLiteral("FIYAT"), customerDiscount, 3},
+    const Expected expected[] = {{normal, QStringLiteral("FIYAT"), ownDiscount, 3},
                                  {campaign, QStringLiteral("KAMPFIYAT"), 0, 2}};
     for (int i = 0; i < 2; ++i) {
         const Line& line = lines[i];
@@ -266,6 +352,125 @@ void TstBasketServer::dealerLinesArePricedByTheCatalogue()
         QVERIFY2(packet.data().columnIndex(column) >= 0, qPrintable(QString::fromUtf16(column)));
 }
 
+// A dealer's basket line of one piece costs what the stock list shows: the same discount, net price
+// and VAT-inclusive price, for a dealer of type 3 and for one of type 4, who gets no campaign prices.
+void TstBasketServer::listAndBasketPricesAgree_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<int>("stockNo");
+    QTest::addColumn<double>("rate");        // INDIRIM of the list, INDIRIMORANI1 of the line
+    QTest::addColumn<double>("discount");    // INDIRIMTUTAR of a line of one piece
+    QTest::addColumn<double>("net");         // NETFIYAT of the list, NETTUTAR of the line
+    QTest::addColumn<double>("withVat");     // KDVDAHIL of the list, KDVLITUTAR of the line
+    QTest::addColumn<int>("campaign");       // K of the list
+    // 33.33 × 15 % = 4.9995 → 5.00; 28.33; VAT 5.666 → 5.67; 34.00.
+    QTest::newRow("own 15 % beats the customer's 10 %") << kDealerMachine << kOwnDiscountItem.stockNo << 15.0 << 5.0
+                                                         << 28.33 << 34.0 << 0;
+    // 19.99 × 10 % = 1.999 → 2.00; 17.99; VAT 3.598 → 3.60; 21.59.
+    QTest::newRow("the customer's 10 % beats own 5 %") << kDealerMachine << kCustomerDiscountItem.stockNo << 10.0 << 2.0
+                                                        << 17.99 << 21.59 << 0;
+    // 20.05 × 10 % = 2.005 → 2.01; 18.04 (not 18.045 rounded to 18.05); VAT 3.608 → 3.61; 21.65.
+    QTest::newRow("a discount of half a cent") << kDealerMachine << kHalfCentItem.stockNo << 10.0 << 2.01 << 18.04
+                                               << 21.65 << 0;
+    QTest::newRow("campaign price") << kDealerMachine << kCampaignItem.stockNo << 0.0 << 0.0 << 80.0 << 96.0 << 1;
+    // Customer 1004 has 12 %: 100 − 12 = 88; VAT 17.60; 105.60.
+    QTest::newRow("type 4: no campaign price") << kDemoType4Machine << kCampaignItem.stockNo << 12.0 << 12.0 << 88.0
+                                               << 105.6 << 0;
+    QTest::newRow("type 4: own 15 % beats the customer's 12 %") << kDemoType4Machine << kOwnDiscountItem.stockNo << 15.0
+                                                                << 5.0 << 28.33 << 34.0 << 0;
+}
+
+void TstBasketServer::listAndBasketPricesAgree()
+{
+    QFETCH(QString, machine);
+    QFETCH(int, stockNo);
+    QFETCH(double, rate);
+    QFETCH(double, discount);
+    QFETCH(double, net);
+    QFETCH(double, withVat);
+    QFETCH(int, campaign);
+    Client dealer(m_server->port(), machine);
+    dealer.proxy->SepetHepsiniSil(dealer.login);
+    const QString barcode = scalar(db(), QStringLiteral("SELECT BARKOD FROM stoklar WHERE STOKNO = ?"), {stockNo}).toString();
+
+    const QVariantMap row = dealer.listRow(barcode);
+    QVERIFY(!row.isEmpty());
+    QCOMPARE(row.value(QStringLiteral("INDIRIM")).toDouble(), rate);
+    QCOMPARE(row.value(QStringLiteral("NETFIYAT")).toDouble(), net);
+    QCOMPARE(row.value(QStringLiteral("KDVDAHIL")).toDouble(), withVat);
+    QCOMPARE(row.value(QStringLiteral("K")).toInt(), campaign);
+    QCOMPARE(row.value(QStringLiteral("KAMPFIYAT")).toDouble() > 0, campaign == 1);
+
+    // The dealer's price boxes are read-only; the dialog sends the row's price and rate, and its flag.
+    QCOMPARE(dealer.add(stockNo, 1, row.value(QStringLiteral("FIYAT")).toDouble(), rate, campaign), 1);
+    const QList<Line> lines = linesOf(dealer.proxy->SepetVerVelun(dealer.customer()));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].value(QStringLiteral("INDIRIMORANI1")).toDouble(), rate);
+    QCOMPARE(lines[0].value(QStringLiteral("INDIRIMTUTAR")).toDouble(), discount);
+    QCOMPARE(lines[0].value(QStringLiteral("NETBIRIMFIYAT")).toDouble(), net);
+    QCOMPARE(lines[0].value(QStringLiteral("NETTUTAR")).toDouble(), net);
+    QCOMPARE(lines[0].value(QStringLiteral("KDVLITUTAR")).toDouble(), withVat);
+    dealer.proxy->SepetHepsiniSil(dealer.login);
+}
+
+// Prices are numbers the server computes and writes for machines: the C library's locale, which a Qt
+// program takes from LANG, must not change them. A fresh demo store loaded and served under each locale
+// gives the demo dealer the same amounts.
+void TstBasketServer::pricesDoNotDependOnTheCLocale_data()
+{
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<QString>("decimalText"); // 1.5 as the C library writes it there
+    QTest::newRow("C") << QByteArray("C") << QStringLiteral("1.50");
+    QTest::newRow("Turkish") << QByteArray("tr_TR.UTF-8") << QStringLiteral("1,50");
+}
+
+void TstBasketServer::pricesDoNotDependOnTheCLocale()
+{
+    QFETCH(QByteArray, locale);
+    QFETCH(QString, decimalText);
+    const ScopedCLibraryLocale scope(locale.constData());
+    QVERIFY2(scope.active(), "the locale is not generated on this machine (locale-gen tr_TR.UTF-8)");
+    QCOMPARE(cLibraryText(1.5), decimalText);
+
+    test::TestServer server; // demo store loaded under this locale
+    Client dealer(server.port(), kDealerMachine);
+    struct Expected
+    {
+        QString code;
+        double price, rate, net, withVat;
+    };
+    // DRK.FR.000008: 179.39 with the customer's 10 % (its own is 5 %): 179.39 − 17.94 = 161.45; VAT 32.29.
+    // TNP.FR.000005: campaign price 777.42; VAT 155.484 → 155.48; 932.90.
+    for (const Expected& e : {Expected{QStringLiteral("DRK.FR.000008"), 179.39, 10, 161.45, 193.74},
+                              Expected{QStringLiteral("TNP.FR.000005"), 914.61, 0, 777.42, 932.90}}) {
+        TableReader reader = dealer.proxy->VelunStokAra(e.code, dealer.login);
+        QVERIFY(reader.next());
+        QCOMPARE(reader.value(reader.columns().indexOf(ColumnDef{QStringLiteral("FINISHKOD"), FieldType::Text})).toString(), e.code);
+        const auto value = [&reader](const char16_t* column) {
+            return reader.value(reader.columns().indexOf(ColumnDef{QString::fromUtf16(column), FieldType::Double})).toDouble();
+        };
+        QCOMPARE(value(u"LISTEFIYAT1"), e.price);
+        QCOMPARE(value(u"INDIRIM"), e.rate);
+        QCOMPARE(value(u"NETFIYAT"), e.net);
+        QCOMPARE(value(u"KDVDAHIL"), e.withVat);
+    }
+
+    // 3 × TNP.FR.000019 at 224.86: 674.58, discount 67.458 → 67.46, net 607.12, VAT 121.424 → 121.42.
+    const int stockNo = scalar(server.database().connection(),
+                               QStringLiteral("SELECT STOKNO FROM stoklar WHERE FINISHKOD = 'TNP.FR.000019'")).toInt();
+    QCOMPARE(dealer.add(stockNo, 3), 1);
+    const QList<Line> lines = linesOf(dealer.proxy->SepetVerVelun(kDemoDealerCustomer));
+    const auto line = std::find_if(lines.begin(), lines.end(),
+                                   [&](const Line& l) { return l.value(QStringLiteral("STOKNO")).toInt() == stockNo; });
+    QVERIFY(line != lines.end());
+    QCOMPARE(line->value(QStringLiteral("BIRIMFIYAT")).toDouble(), 224.86);
+    QCOMPARE(line->value(QStringLiteral("TUTAR")).toDouble(), 674.58);
+    QCOMPARE(line->value(QStringLiteral("INDIRIMTUTAR")).toDouble(), 67.46);
+    QCOMPARE(line->value(QStringLiteral("NETTUTAR")).toDouble(), 607.12);
+    QCOMPARE(line->value(QStringLiteral("VERGITUTARI")).toDouble(), 121.42);
+    QCOMPARE(line->value(QStringLiteral("KDVLITUTAR")).toDouble(), 728.54);
+}
+
 void TstBasketServer::representativeSetsPriceAndDiscount()
 {
     Client rep(m_server->port(), kDemoRepMachine, kDemoDealerCustomer);
@@ -286,6 +491,42 @@ void TstBasketServer::representativeSetsPriceAndDiscount()
     const QByteArray before = storeChecksum(db());
     QCOMPARE(serverErrorOf([&] { rep.add(stockNo, 1, 10, 150); }), QStringLiteral("EVelunError"));
     QCOMPARE(storeChecksum(db()), before);
+}
+
+// A representative's quantity dialog offers a campaign item of the stock or new-item list with its list
+// price, no discount and "Kampanyalı", and shows the campaign price: that offer taken as it is stores
+// the campaign price. A price or discount the representative changed is stored as given.
+void TstBasketServer::representativeAddsACampaignOffer_data()
+{
+    QTest::addColumn<int>("stockNo");
+    QTest::addColumn<double>("price");    // sent as fiyat
+    QTest::addColumn<double>("rate");     // sent as indirim
+    QTest::addColumn<int>("flag");        // sent as k
+    QTest::addColumn<double>("unitPrice"); // BIRIMFIYAT stored
+    QTest::addColumn<double>("net");       // NETBIRIMFIYAT stored
+    QTest::newRow("stock list offer taken as it is") << kCampaignItem.stockNo << 100.0 << 0.0 << 1 << 80.0 << 80.0;
+    QTest::newRow("campaign list offer") << kCampaignItem.stockNo << 80.0 << 0.0 << 1 << 80.0 << 80.0;
+    QTest::newRow("price changed") << kCampaignItem.stockNo << 90.0 << 0.0 << 1 << 90.0 << 90.0;
+    QTest::newRow("discount given") << kCampaignItem.stockNo << 100.0 << 5.0 << 1 << 100.0 << 95.0;
+    QTest::newRow("not flagged as a campaign item") << kCampaignItem.stockNo << 100.0 << 0.0 << 0 << 100.0 << 100.0;
+    QTest::newRow("flag on an item without campaign") << kOwnDiscountItem.stockNo << 33.33 << 0.0 << 1 << 33.33 << 33.33;
+}
+
+void TstBasketServer::representativeAddsACampaignOffer()
+{
+    QFETCH(int, stockNo);
+    QFETCH(double, price);
+    QFETCH(double, rate);
+    QFETCH(int, flag);
+    QFETCH(double, unitPrice);
+    QFETCH(double, net);
+    Client rep(m_server->port(), kDemoRepMachine, kDemoDealerCustomer);
+    QCOMPARE(rep.add(stockNo, 2, price, rate, flag), 1);
+    const QList<Line> lines = linesOf(rep.proxy->SepetVerVelun(kDemoDealerCustomer));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines[0].value(QStringLiteral("BIRIMFIYAT")).toDouble(), unitPrice);
+    QCOMPARE(lines[0].value(QStringLiteral("NETBIRIMFIYAT")).toDouble(), net);
+    QCOMPARE(lines[0].value(QStringLiteral("NETTUTAR")).toDouble(), 2 * net);
 }
 
 void TstBasketServer::addingAPartAgainAddsToItsLine()
@@ -374,6 +615,31 @@ void TstBasketServer::updateSetsTheQuantityOfOneLine()
                                                 unitPrice, discount, m_dealer->login.Sirano(), 99999999);
              }),
              QStringLiteral("EVelunError"));
+}
+
+// A line the user deselected stays out of the order when its quantity changes; adding the part again
+// selects it.
+void TstBasketServer::updateKeepsTheSelectionMark()
+{
+    const int stockNo = stockWhere(QStringLiteral("1"));
+    QCOMPARE(m_dealer->add(stockNo, 2), 1);
+    Line line = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer)).value(0);
+    const int lineNo = line.value(QStringLiteral("SIRANO")).toInt();
+    m_dealer->proxy->SepetSecimGuncelle(lineNo, 0);
+
+    QCOMPARE(m_dealer->proxy->SepetGuncelle(m_dealer->login, kDemoDealerCustomer, 0, QString(), QString(), 5, 20,
+                                            line.value(QStringLiteral("BIRIMFIYAT")).toDouble(),
+                                            line.value(QStringLiteral("INDIRIMORANI1")).toDouble(),
+                                            m_dealer->login.Sirano(), lineNo),
+             1);
+    line = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer)).value(0);
+    QCOMPARE(line.value(QStringLiteral("MIKTAR")).toDouble(), 5.0);
+    QCOMPARE(line.value(QStringLiteral("SEC")).toInt(), 0);
+
+    QCOMPARE(m_dealer->add(stockNo, 1), 1);
+    line = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer)).value(0);
+    QCOMPARE(line.value(QStringLiteral("MIKTAR")).toDouble(), 6.0);
+    QCOMPARE(line.value(QStringLiteral("SEC")).toInt(), 1);
 }
 
 void TstBasketServer::selectionMarksAndDeletes()

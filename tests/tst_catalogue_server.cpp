@@ -1,7 +1,8 @@
 // The catalogue methods of the reference server, called through the client proxy on a loopback port:
-// the search (folding of codes, every word must match, exact code hits first, bounded size, hostile
-// texts), per-customer prices, stock states and flags, pictures, the new-item and campaign lists, the
-// overdue-debt sentence, and the search index following catalogue changes.
+// the search (folding of codes, every punctuation character ignored, every word must match, exact code
+// hits first, bounded size, hostile texts), per-customer prices (customer 0, type 4 dealers), stock
+// states and flags, pictures, the new-item and campaign lists, the overdue-debt sentence, and the
+// search index following catalogue changes.
 #include "appserver/catalogueimport.h"
 #include "appserver/database.h"
 #include "appserver/demodata.h"
@@ -30,6 +31,8 @@ const QString kDealerMachine = QStringLiteral("TEST-MACHINE-0001");
 constexpr int kPart = 900001;        // a brake pad with codes written in many ways
 constexpr int kCampaignPart = 900002; // a campaign item without any stock
 constexpr int kDiscountPart = 900003; // an item whose own discount beats the customer's
+constexpr int kPunctuatedPart = 900004; // codes and a name written with all kinds of punctuation
+constexpr int kNewCampaignPart = 900005; // a new item on campaign
 
 QVariant scalar(QSqlDatabase db, const QString& sql, const QVariantList& binds = {})
 {
@@ -174,6 +177,19 @@ private slots:
                                 {QStringLiteral("ADI"), QStringLiteral("Indirimli Yağ Filtresi")},
                                 {QStringLiteral("FIYAT"), 200.0},
                                 {QStringLiteral("ISK1"), 15.0}});
+        addItem(kPunctuatedPart, {{QStringLiteral("BARKOD"), QStringLiteral("tst0004x")},
+                                  {QStringLiteral("FINISHKOD"), QStringLiteral("QZ&77%81")},
+                                  {QStringLiteral("URETICIKODU"), QStringLiteral("AB@CD[12]{3}|4~5$6^7")},
+                                  {QStringLiteral("PKOD"), QStringLiteral("<KX>=`19`;!")},
+                                  {QStringLiteral("ADI"), QStringLiteral("Süper\u00A0Sızdırmazlık Contası")},
+                                  {QStringLiteral("FIYAT"), 10.0}},
+                {QStringLiteral("XY\u201355\u00A066\u201477"), QStringLiteral("TB\t88\t99")});
+        addItem(kNewCampaignPart, {{QStringLiteral("BARKOD"), QStringLiteral("TST0005")},
+                                   {QStringLiteral("ADI"), QStringLiteral("Yeni Kampanya Aküsü")},
+                                   {QStringLiteral("FIYAT"), 50.0},
+                                   {QStringLiteral("YENI"), 1},
+                                   {QStringLiteral("KAMPANYALI"), 1},
+                                   {QStringLiteral("KAMPFIYAT"), 40.0}});
         // An open backorder of the brake pad, for the representatives' ALINANSIPARIS.
         QSqlDatabase c = db();
         exec(c, QStringLiteral("INSERT INTO siparisler(IDNO, CARINO, TARIH) VALUES(990001, 1001, '2025-06-01')"));
@@ -228,6 +244,42 @@ private slots:
         QCOMPARE(rowOf(rows, kPart) != nullptr, found);
         if (first)
             QCOMPARE(stockNumbers(rows).value(0), kPart);
+    }
+
+    // Every punctuation character is ignored, in the item's codes and in the search text: a code is found
+    // run together, with other punctuation, and as it is written.
+    void searchIgnoresAllPunctuation_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("first"); // an exact code hit leads the list
+        QTest::newRow("& and %: run together") << QStringLiteral("QZ7781") << true;
+        QTest::newRow("& and %: dashes, lower case") << QStringLiteral("qz-77-81") << true;
+        QTest::newRow("& and %: as written") << QStringLiteral("QZ&77%81") << true;
+        QTest::newRow("& and %: blanks") << QStringLiteral("QZ 77 81") << true;
+        QTest::newRow("& and %: other punctuation") << QStringLiteral("qz#77$81") << true;
+        QTest::newRow("& and %: fragment") << QStringLiteral("Z&77%8") << false;
+        QTest::newRow("@ [ ] { } | ~ $ ^: run together") << QStringLiteral("abcd1234567") << true;
+        QTest::newRow("@ [ ] { } | ~ $ ^: as written") << QStringLiteral("AB@CD[12]{3}|4~5$6^7") << true;
+        QTest::newRow("< > = ` ; !: run together") << QStringLiteral("KX19") << true;
+        QTest::newRow("< > = ` ; !: as written") << QStringLiteral("<KX>=`19`;!") << true;
+        QTest::newRow("typographic dashes and no-break space: run together") << QStringLiteral("XY556677") << true;
+        QTest::newRow("typographic dashes and no-break space: ASCII dashes") << QStringLiteral("XY-55-66-77") << true;
+        QTest::newRow("typographic dashes and no-break space: as written")
+            << QStringLiteral("XY\u201355\u00A066\u201477") << true;
+        QTest::newRow("tab inside a code") << QStringLiteral("tb 88 99") << true;
+        QTest::newRow("letters and digits only, written in lower case") << QStringLiteral("TST0004X") << true;
+        QTest::newRow("no-break space in the name: words run together") << QStringLiteral("supersizdirmazlik") << false;
+        QTest::newRow("no-break space in the name: as written") << QStringLiteral("Süper\u00A0Sızdırmazlık") << false;
+    }
+
+    void searchIgnoresAllPunctuation()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, first);
+        const QList<QVariantMap> rows = search(text);
+        QVERIFY(rowOf(rows, kPunctuatedPart));
+        if (first)
+            QCOMPARE(stockNumbers(rows).value(0), kPunctuatedPart);
     }
 
     // Exact hits first, then by stock number, never more than 500 rows.
@@ -309,6 +361,17 @@ private slots:
         // Customer 1002 has 5 %: 19.99 − 0.9995 = 18.99; VAT 3.798 → 3.80; 22.79.
         QTest::newRow("representative chose customer 1002") << kDemoRepMachine << 1002 << kPart << 5.0 << 18.99 << 22.79 << 0;
         QTest::newRow("representative without a customer: list price") << kDemoRepMachine << -1 << kPart << 0.0 << 19.99 << 23.99 << 0;
+        QTest::newRow("representative without a customer: not the item's own discount")
+            << kDemoRepMachine << -1 << kDiscountPart << 0.0 << 200.0 << 240.0 << 0;
+        QTest::newRow("representative without a customer: campaign price") << kDemoRepMachine << -1 << kCampaignPart << 0.0
+                                                                            << 80.0 << 96.0 << 1;
+        // Customer 1004 has 12 %; its dealer is of type 4 and sees no campaign prices: 100 − 12 = 88; 105.60.
+        QTest::newRow("type 4 dealer: list price, not the campaign price") << kDemoType4Machine << 0 << kCampaignPart << 12.0
+                                                                          << 88.0 << 105.6 << 0;
+        QTest::newRow("type 4 dealer: item's own discount is better") << kDemoType4Machine << 0 << kDiscountPart << 15.0
+                                                                     << 170.0 << 204.0 << 0;
+        QTest::newRow("manager for the type 4 customer: campaign price") << kDemoManagerMachine << 1004 << kCampaignPart
+                                                                        << 0.0 << 80.0 << 96.0 << 1;
     }
 
     void pricesForTheCustomerOfTheLogin()
@@ -468,6 +531,44 @@ private slots:
                 QVERIFY(r.value(QStringLiteral("INDIRIM")).toDouble() >= 10.0); // at least the customer's 10 %
         }
         QCOMPARE(proxy().YenilerVer(987654).rowCount(), 0);
+    }
+
+    // The new-item list names only the customer: its prices are that customer's, without campaign prices
+    // for a customer whose dealer is of type 4, without any discount for customer 0.
+    void newItemPricesForTheCustomer_data()
+    {
+        QTest::addColumn<int>("customer");
+        QTest::addColumn<double>("rate");
+        QTest::addColumn<double>("net");
+        QTest::addColumn<double>("withVat");
+        QTest::addColumn<int>("campaign");
+        QTest::newRow("dealer of type 3: campaign price") << kDemoDealerCustomer << 0.0 << 40.0 << 48.0 << 1;
+        QTest::newRow("dealer of type 4: its 12 % on the list price") << 1004 << 12.0 << 44.0 << 52.8 << 0;
+        QTest::newRow("no customer chosen: campaign price") << 0 << 0.0 << 40.0 << 48.0 << 1;
+    }
+
+    void newItemPricesForTheCustomer()
+    {
+        QFETCH(int, customer);
+        QFETCH(double, rate);
+        QFETCH(double, net);
+        QFETCH(double, withVat);
+        QFETCH(int, campaign);
+        const QList<QVariantMap> rows = rowsOf(proxy().YenilerVer(customer));
+        const QVariantMap* r = rowOf(rows, kNewCampaignPart);
+        QVERIFY(r);
+        QCOMPARE(r->value(QStringLiteral("FIYAT")).toDouble(), 50.0);
+        QCOMPARE(r->value(QStringLiteral("INDIRIM")).toDouble(), rate);
+        QCOMPARE(r->value(QStringLiteral("NETFIYAT")).toDouble(), net);
+        QCOMPARE(r->value(QStringLiteral("KDVDAHIL")).toDouble(), withVat);
+        QCOMPARE(r->value(QStringLiteral("K")).toInt(), campaign);
+        QCOMPARE(r->value(QStringLiteral("KAMPFIYAT")).toDouble(), campaign ? 40.0 : 0.0);
+        if (!campaign)
+            for (const QVariantMap& row : rows)
+                QCOMPARE(row.value(QStringLiteral("K")).toInt(), 0);
+        if (customer == 0) // list prices: no item's own discount either
+            for (const QVariantMap& row : rows)
+                QCOMPARE(row.value(QStringLiteral("INDIRIM")).toDouble(), 0.0);
     }
 
     // Representatives see every campaign item, a type 3 dealer those it can get, type 4 none.

@@ -200,6 +200,27 @@ private slots:
         QCOMPARE(scalar(again.connection(), QStringLiteral("SELECT COUNT(*) FROM depolar")).toInt(), 2);
     }
 
+    // A store indexed by the views of schema version 2 kept "&", "%" and other punctuation in its index;
+    // the migration to version 3 folds the whole index again.
+    void migrationReindexesPunctuatedCodes()
+    {
+        ScratchStore store;
+        QSqlDatabase db = store.db();
+        exec(db, QStringLiteral("INSERT INTO stoklar(STOKNO, BARKOD, FINISHKOD, ADI) VALUES(7, 'TST7', 'QZ&77%81', 'Ön Conta')"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT STOKNO FROM stok_kod WHERE KOD = 'QZ7781'")).toInt(), 7);
+        // The index as version 2 wrote it.
+        exec(db, QStringLiteral("UPDATE stok_kod SET KOD = 'QZ&77%81' WHERE KOD = 'QZ7781'"));
+        exec(db, QStringLiteral("DELETE FROM stok_arama WHERE rowid = 7"));
+        exec(db, QStringLiteral("INSERT INTO stok_arama(rowid, METIN) VALUES(7, 'TST7|QZ&77%81|||||ONCONTA||||')"));
+        exec(db, QStringLiteral("PRAGMA user_version = 2"));
+
+        store.database->migrate();
+        QCOMPARE(store.database->schemaVersion(), Database::latestSchemaVersion());
+        QCOMPARE(scalar(db, QStringLiteral("SELECT STOKNO FROM stok_kod WHERE KOD = 'QZ7781'")).toInt(), 7);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok_kod WHERE KOD LIKE '%&%'")).toInt(), 0);
+        QCOMPARE(scalar(db, QStringLiteral("SELECT rowid FROM stok_arama WHERE stok_arama MATCH '\"QZ7781\"'")).toInt(), 7);
+    }
+
     void refusesASchemaNewerThanItKnows()
     {
         ScratchStore store;
