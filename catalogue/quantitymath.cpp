@@ -3,6 +3,8 @@
 #include "server/dataset.h"
 #include "server/displayformat.h"
 
+#include <cmath>
+
 namespace velun {
 namespace {
 
@@ -56,6 +58,7 @@ QuantityBoxes PrefillQuantityBoxes(QuantitySource source, const MemDataset& d, i
             b.indoran = 0;
             b.discountLeftEmpty = true;
             b.indirimoran = QStringLiteral("Kampanyalı");
+            b.campaign = QuantityBoxes::CampaignOffer{b.birimfiyat, b.indtutar};
         } else {
             b.indirimoran = discountLabel;
         }
@@ -65,6 +68,7 @@ QuantityBoxes PrefillQuantityBoxes(QuantitySource source, const MemDataset& d, i
     if (kKnown && k > 0) {
         b.kdvdahiltutar = field(d, row, u"KDVDAHIL");
         b.indirimoran = QStringLiteral("Kampanyalı");
+        b.campaign = QuantityBoxes::CampaignOffer{b.birimfiyat, b.indtutar};
     } else {
         b.kdvdahiltutar = r(b.indtutar * vatFactor);
         b.indirimoran = discountLabel;
@@ -84,7 +88,9 @@ void RecomputeQuantityBoxes(QuantityBoxes& b, double kdvoran, double quantity, c
     double p = b.birimfiyat;
     if (b.indoran > 0.0001)
         p = p - r(b.indoran * p / 100.0);
-    b.indtutar = p;
+    const bool untouchedOffer = b.campaign && std::abs(b.birimfiyat - b.campaign->listPrice) < 0.005 &&
+                                b.indoran <= 0.0001;
+    b.indtutar = untouchedOffer ? b.campaign->net : p;
     b.kdvdahiltutar = r(b.indtutar * f);
     b.geneltutar = r(b.kdvdahiltutar * quantity);
 }

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <optional>
+
 namespace velun {
 
 class MemDataset;
@@ -22,6 +24,15 @@ struct QuantityBoxes
     double kdvlifiyat = 0;    // the VAT-inclusive unit price "Tutar:" is first shown with
     QString indirimoran = QStringLiteral("İndirim:"); // the discount label's text
     bool discountLeftEmpty = false; // a campaign item from the stock list: the rate box shows nothing
+    // A campaign item of the stock or new-item list: while its list price and no discount stand in
+    // the boxes, it goes into the basket at the campaign price (the server prices it so), and the
+    // boxes keep showing that price.
+    struct CampaignOffer
+    {
+        double listPrice = 0;
+        double net = 0;
+    };
+    std::optional<CampaignOffer> campaign;
 };
 
 // The pre-fill of the boxes from the source dataset's current row (geneltutar is not set here).
@@ -32,7 +43,8 @@ QuantityBoxes PrefillQuantityBoxes(QuantitySource source, const MemDataset& row,
 double ShownTotal(double quantity, double kdvlifiyat, const QLocale& locale = QLocale::system());
 
 // The recompute rule after a change of the quantity or a key in an amount box: indtutar,
-// kdvdahiltutar and geneltutar follow from the unit price, the rate, the VAT rate and the quantity.
+// kdvdahiltutar and geneltutar follow from the unit price, the rate, the VAT rate and the quantity
+// (an untouched campaign offer keeps its campaign price as the net price).
 void RecomputeQuantityBoxes(QuantityBoxes& boxes, double kdvoran, double quantity,
                             const QLocale& locale = QLocale::system());
 

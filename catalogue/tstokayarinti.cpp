@@ -291,6 +291,7 @@ void Tstokayarinti::setBoxes(const QuantityBoxes& b)
     setMoney(geneltutar, b.geneltutar);
     indirimoran->setText(b.indirimoran);
     kdvlifiyat = b.kdvlifiyat;
+    m_campaign = b.campaign;
 }
 
 QuantityBoxes Tstokayarinti::boxes() const
@@ -302,6 +303,7 @@ QuantityBoxes Tstokayarinti::boxes() const
     b.kdvdahiltutar = moneyValue(kdvdahiltutar);
     b.geneltutar = moneyValue(geneltutar);
     b.kdvlifiyat = kdvlifiyat;
+    b.campaign = m_campaign;
     return b;
 }
 

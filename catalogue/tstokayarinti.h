@@ -86,6 +86,7 @@ private:
     void recompute();
     void setMoney(QLineEdit* box, double value);
     bool m_productPicture = false;
+    std::optional<QuantityBoxes::CampaignOffer> m_campaign;
 };
 
 } // namespace velun

@@ -11,7 +11,9 @@
 #include "app/velunstyle.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testserver.h"
+#include "appserver/demodata.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QSqlQuery>
 #include <QSpinBox>
@@ -361,6 +363,63 @@ private slots:
         QCOMPARE(d.isVisible(), !message.isEmpty());
         if (!message.isEmpty())
             QCOMPARE(d.focusWidget()->objectName(), focus);
+    }
+
+    // A campaign item of the stock list shows "Kampanyalı" and its campaign price; a quantity change
+    // keeps showing that price, and the basket line gets the price the dialog showed.
+    void campaignOfferShowsWhatIsStored_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<int>("type");
+        QTest::newRow("dealer") << u"TEST-MACHINE-0001"_qs << 3;
+        QTest::newRow("representative") << appserver::kDemoRepMachine << 1;
+    }
+    void campaignOfferShowsWhatIsStored()
+    {
+        QFETCH(QString, machine);
+        QFETCH(int, type);
+        const TSonucBilgisi dealer = m_sbilgi;
+        m_sbilgi.Kopyala(test::loginRecord(*m_server, machine));
+        m_sbilgi.setCARINO(dealer.CARINO()); // a representative works for the dealer's customer
+        MemDataset stok;
+        searchInto(u"FREN"_qs, stok);
+        QVERIFY(stok.locate(u"K"_qs, 1));
+        const int stokno = stok.fieldByName(u"STOK_STOKNO").toInt();
+        {
+            // A new line, not one an earlier case left.
+            QSqlQuery clear(m_server->database().connection());
+            clear.prepare(u"DELETE FROM sepet WHERE CARINO = ? AND STOKNO = ?"_qs);
+            clear.addBindValue(dealer.CARINO());
+            clear.addBindValue(stokno);
+            QVERIFY(clear.exec());
+        }
+        const double campaignNet = stok.fieldByName(u"NETFIYAT").toDouble();
+        QVERIFY(campaignNet < stok.fieldByName(u"FIYAT").toDouble());
+        int reloads = 0;
+        QString shownNet;
+        QString label;
+        bool editable = false;
+        test::onNextModal([&](QWidget* w) {
+            auto* d = qobject_cast<Tstokayarinti*>(w);
+            QVERIFY(d);
+            d->adet->setValue(3);
+            label = d->indirimoran->text();
+            shownNet = d->indtutar->text();
+            editable = !d->birimfiyat->isReadOnly();
+            d->accept();
+        });
+        Tstokayarinti::AddCommand(context(reloads), stok, QuantitySource::StockList, stokno);
+        m_sbilgi = dealer;
+        QCOMPARE(label, u"Kampanyalı"_qs);
+        QCOMPARE(editable, type == 1);
+        QCOMPARE(shownNet, FormatFloat(kMoneyDisplayFormat, campaignNet, QLocale()));
+        QSqlQuery q(m_server->database().connection());
+        q.prepare(u"SELECT NETBIRIMFIYAT, MIKTAR FROM sepet WHERE CARINO = ? AND STOKNO = ?"_qs);
+        q.addBindValue(dealer.CARINO());
+        q.addBindValue(stokno);
+        QVERIFY(q.exec() && q.next());
+        QCOMPARE(q.value(0).toDouble(), campaignNet);
+        QCOMPARE(q.value(1).toDouble(), 3.0);
     }
 
     void dealersChangeOnlyTheQuantity()
