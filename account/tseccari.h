@@ -2,7 +2,7 @@
 // The customer selection of sales representatives. This build keeps the customer the server gave
 // the representative at login; searching and choosing another customer is not offered yet.
 
-#include "server/baglantiu.h"
+#include "server/protocol/baglantiu.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 // velun-b2b: the ordering client.
 #include "app/tform1.h"
-#include "app/velunapplication.h"
-#include "app/velunstyle.h"
+#include "app/kit/velunapplication.h"
+#include "app/kit/velunstyle.h"
 #include "platform/identity.h"
 
 #include <QCoreApplication>

@@ -1,14 +1,12 @@
 #include "app/tform1.h"
 
-#include "app/artwork.h"
-#include "app/busyindicator.h"
-#include "app/clientconfig.h"
-#include "app/uppercaseedit.h"
-#include "app/utils.h"
-#include "app/velunstyle.h"
-#include "catalogue/itemlists.h"
-#include "catalogue/stoklistesi.h"
-#include "catalogue/tsepet.h"
+#include "app/kit/artwork.h"
+#include "app/kit/busyindicator.h"
+#include "app/core/clientconfig.h"
+#include "app/kit/uppercaseedit.h"
+#include "app/kit/utils.h"
+#include "app/kit/velunstyle.h"
+#include "app/features.h"
 #include "login/tgirisform.h"
 #include "login/tkullanicikayit.h"
 #include "platform/identity.h"
@@ -171,13 +169,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent)
     column->addWidget(buildNewsLine());
     setCentralWidget(central);
     buildMenu();
-    stokListesi = new TStokListesi(*this);
-    sepetSekmesi = new TSepet(*this);
-    yeniStoklar = new TYeniStoklar(*this);
-    kampanyaliStoklar = new TKampanyaliStoklar(*this);
-    stokListesi->reloadBasket = [this] { sepetSekmesi->ReloadBasket(); };
-    yeniStoklar->reloadBasket = stokListesi->reloadBasket;
-    kampanyaliStoklar->reloadBasket = stokListesi->reloadBasket;
+    registerWithHost();
+    InstallFeatures(*m_host);
 
     araedit->setFocus();
 }
@@ -401,6 +394,32 @@ void TForm1::buildMenu()
     genelbuton->setMenu(Genelmenu);
 }
 
+void TForm1::registerWithHost()
+{
+    m_host = new FeatureHost(this, bagc, sbilgi, sPageControl1, araedit);
+    const QList<std::pair<QString, QWidget*>> pages = {
+        {u"sstoklistesi"_qs, sstoklistesi}, {u"ssepet"_qs, ssepet},
+        {u"sonceki"_qs, sonceki},           {u"sccariekstre"_qs, sccariekstre},
+        {u"syeniler"_qs, syeniler},         {u"skampanyali"_qs, skampanyali},
+        {u"sTabSheetduyuru"_qs, sTabSheetduyuru}, {u"sTabbakiyeler"_qs, sTabbakiyeler},
+        {u"skredikarti"_qs, skredikarti},   {u"tabdosyalar"_qs, tabdosyalar},
+        {u"kayanyazi"_qs, kayanyazi},       {u"RxGIFAnimator1"_qs, RxGIFAnimator1}};
+    for (const auto& [name, page] : pages)
+        m_host->addPage(name, page);
+    const QList<std::pair<QString, MemDataset*>> datasets = {
+        {u"stok"_qs, &stok},           {u"sepet"_qs, &sepet},     {u"kargo"_qs, &kargo},
+        {u"ONCEKILER"_qs, &ONCEKILER}, {u"EKSTRE"_qs, &EKSTRE},   {u"YENILER"_qs, &YENILER},
+        {u"kampstok"_qs, &kampstok},   {u"duyurular"_qs, &duyurular}, {u"dosyatable"_qs, &dosyatable}};
+    for (const auto& [name, dataset] : datasets)
+        m_host->addDataset(name, dataset);
+    const QList<std::pair<QString, BusyIndicator*>> busy = {
+        {u"gifstokara"_qs, gifstokara},   {u"gifyeniler"_qs, gifyeniler}, {u"gifkampanyali"_qs, gifkampanyali},
+        {u"gifduyuru"_qs, gifduyuru},     {u"gifoncekiler"_qs, gifoncekiler}, {u"gifekstre"_qs, gifekstre},
+        {u"gifdosyalar"_qs, gifdosyalar}, {u"gifsanalpos"_qs, gifsanalpos}};
+    for (const auto& [name, indicator] : busy)
+        m_host->addBusyIndicator(name, indicator);
+}
+
 void TForm1::FormCreate()
 {
     _acilisadet = 0;
@@ -423,6 +442,7 @@ void TForm1::FormCreate()
         Tgirisform giris(this);
         giris.bagim = &bagc;
         giris.Bilgim = &sbilgi;
+        giris.host = m_host; // the customer selection opens through it
         if (giris.exec() != QDialog::Accepted) {
             platform::EndProcess(0);
             return;
@@ -438,10 +458,10 @@ void TForm1::FormCreate()
 
 void TForm1::applyCustomerType()
 {
-    m_customerTypeRules = CustomerTypeRulesFor(sbilgi.MusteriTipi());
-    musteritus->setVisible(m_customerTypeRules.musteriSecimi);
-    sPageControl1->setTabVisible(sPageControl1->indexOf(skampanyali), m_customerTypeRules.kampanyaliSekmesi);
-    emit customerTypeApplied(m_customerTypeRules);
+    const CustomerTypeRules rules = CustomerTypeRulesFor(sbilgi.MusteriTipi());
+    musteritus->setVisible(rules.musteriSecimi);
+    sPageControl1->setTabVisible(sPageControl1->indexOf(skampanyali), rules.kampanyaliSekmesi);
+    m_host->applyCustomerType(rules);
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
@@ -474,7 +494,7 @@ StartupTaskContext TForm1::startupContext()
 {
     // Taken here, on the user-interface thread: the workers then never touch sbilgi or bagc.
     StartupTaskContext context;
-    context.form = this;
+    context.host = m_host;
     context.connection = bagc.clone();
     context.bilgi.Kopyala(sbilgi);
     return context;
@@ -482,63 +502,51 @@ StartupTaskContext TForm1::startupContext()
 
 void TForm1::startStartupTasks()
 {
-    RunTask(this, [context = startupContext()](TaskState&) mutable { BannerREsimAl(context); });
+    // The steps' order is the window's; the features that bring them register them by name.
+    static const QStringList kStartupTaskA = {u"BannerREsimAl"_qs};
+    static const QStringList kStartupTaskB = {u"KayanYaziAl"_qs, u"AcilisReklamAdetAl"_qs, u"BalonYaz"_qs,
+                                              u"KurlariYaz"_qs};
+    const auto stepsOf = [this](const QStringList& names) {
+        QList<FeatureHost::StartupStep> steps;
+        for (const QString& name : names)
+            if (FeatureHost::StartupStep step = m_host->startupStep(name))
+                steps << step;
+        return steps;
+    };
+    RunTask(this, [context = startupContext(), steps = stepsOf(kStartupTaskA)](TaskState&) mutable {
+        for (const FeatureHost::StartupStep& step : steps)
+            step(context);
+    });
     RunTask(
         this,
-        [context = startupContext()](TaskState&) mutable {
+        [context = startupContext(), steps = stepsOf(kStartupTaskB)](TaskState&) mutable {
             AnaBilgiAl(context);
-            KayanYaziAl(context);
-            AcilisReklamAdetAl(context);
-            BalonYaz(context);
-            KurlariYaz(context);
+            for (const FeatureHost::StartupStep& step : steps)
+                step(context);
         },
         [this](TaskState& state) {
             acilisReklamlariGoster();
             if (state.error)
                 ShowMessageDialog(kConnectionFailedMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK},
                                   TMsgDlgBtn::mbOK);
-            emit startupCompleted();
+            emit m_host->startupCompleted();
         });
-}
-
-void TForm1::BannerREsimAl(StartupTaskContext&)
-{
-    // The banner picture comes with the promotions feature.
 }
 
 void TForm1::AnaBilgiAl(StartupTaskContext& context)
 {
     RunOnUiThreadAndWait([&context] {
-        if (context.form)
-            context.form->writeHeader(context.bilgi);
+        if (context.host)
+            if (auto* form = qobject_cast<TForm1*>(context.host->window()))
+                form->writeHeader(context.bilgi);
     });
-}
-
-void TForm1::KayanYaziAl(StartupTaskContext&)
-{
-    // The news line comes with the notices feature.
-}
-
-void TForm1::AcilisReklamAdetAl(StartupTaskContext&)
-{
-    // The opening advertisement count comes with the promotions feature.
-}
-
-void TForm1::BalonYaz(StartupTaskContext&)
-{
-    // The tab counters come with the notices feature.
-}
-
-void TForm1::KurlariYaz(StartupTaskContext&)
-{
-    // The exchange rates come with the notices feature.
 }
 
 void TForm1::acilisReklamlariGoster()
 {
     if (_acilisadet == 0)
         return;
-    // The opening advertisement window comes with the promotions feature.
+    m_host->run(u"Tacilisreklam"_qs); // the promotions feature's window, when it is there
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
@@ -572,7 +580,7 @@ void TForm1::SpeedButton1Click()
     }
     if (sPageControl1->currentWidget() != sstoklistesi)
         sPageControl1->setCurrentWidget(sstoklistesi);
-    emit stockListCleared();
+    emit m_host->stockListCleared();
     araedit->clear();
     araedit->selectAll();
     araedit->setFocus();
@@ -587,7 +595,7 @@ void TForm1::SpeedButton2Click()
 
 void TForm1::araeditEnter()
 {
-    emit searchRequested();
+    emit m_host->searchRequested();
 }
 
 void TForm1::M1Click()
@@ -630,28 +638,18 @@ void TForm1::G1Click()
     close();
 }
 
-void TForm1::setShowHook(QWidget* tab, TabHook hook)
-{
-    m_showHooks.insert(tab, std::move(hook));
-}
-
-void TForm1::setHideHook(QWidget* tab, TabHook hook)
-{
-    m_hideHooks.insert(tab, std::move(hook));
-}
-
 void TForm1::onCurrentTabChanged(int index)
 {
     QWidget* tab = sPageControl1->widget(index);
-    if (tab == m_shownTab)
-        return;
+    if (!m_host || tab == m_shownTab)
+        return; // tabs being added while the window is built
     if (m_shownTab) {
-        if (const TabHook hook = m_hideHooks.value(m_shownTab))
+        if (const FeatureHost::TabHook hook = m_host->hideHook(m_shownTab))
             hook();
     }
     m_shownTab = tab;
     if (tab) {
-        if (const TabHook hook = m_showHooks.value(tab))
+        if (const FeatureHost::TabHook hook = m_host->showHook(tab))
             hook();
     }
 }

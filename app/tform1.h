@@ -2,8 +2,9 @@
 // The main window: header, search bar, the ten tabs, the stock-state legend and the news line;
 // the start-up that logs in and starts the first loads; the general menu and the exit rule.
 
-#include "app/customertype.h"
-#include "server/baglantiu.h"
+#include "app/core/customertype.h"
+#include "app/kit/featurehost.h"
+#include "server/protocol/baglantiu.h"
 #include "server/connection.h"
 #include "server/dataset.h"
 
@@ -25,20 +26,6 @@ class QUrl;
 namespace velun {
 
 class BusyIndicator;
-class TForm1;
-class TStokListesi;
-class TSepet;
-class TYeniStoklar;
-class TKampanyaliStoklar;
-
-// What a worker of a start-up task works with: copies taken on the user-interface thread when
-// the task started, so the worker never reads the window's own record or connection.
-struct StartupTaskContext
-{
-    QPointer<TForm1> form;                        // null once the window is gone
-    std::shared_ptr<ServerConnection> connection; // a clone of bagc for this worker; steps clone it again
-    TSonucBilgisi bilgi;                          // sbilgi as it was when the task started
-};
 
 class TForm1 : public QMainWindow
 {
@@ -50,20 +37,19 @@ public:
     // The start-up: login record, connection, login window, customer type, start-up tasks.
     // Called once after construction; ends the process when the login does not succeed.
     void FormCreate();
-    // The user type's effect on the window; grids built later read customerTypeRules().
+    // The user type's effect on the window and, through the host, on every feature.
     void applyCustomerType();
-    const CustomerTypeRules& customerTypeRules() const { return m_customerTypeRules; }
+    const CustomerTypeRules& customerTypeRules() const { return m_host->customerTypeRules(); }
+
+    // What the features plug into: they get this, never the window.
+    FeatureHost* host() const { return m_host; }
 
     // The three header labels from a login record (also after every change of customer).
     void writeHeader(const TSonucBilgisi& bilgi);
 
-    // Steps of the start-up tasks, run on their worker threads.
-    static void BannerREsimAl(StartupTaskContext& context);
-    static void AnaBilgiAl(StartupTaskContext& context); // the header, written on the user-interface thread
-    static void KayanYaziAl(StartupTaskContext& context);
-    static void AcilisReklamAdetAl(StartupTaskContext& context);
-    static void BalonYaz(StartupTaskContext& context);
-    static void KurlariYaz(StartupTaskContext& context);
+    // The first step of the second start-up task: the header, written on the user-interface thread.
+    // The other steps come from the features (names in kStartupTaskA and kStartupTaskB).
+    static void AnaBilgiAl(StartupTaskContext& context);
     // Completion of the second start-up task: the opening advertisements when the server has any.
     void acilisReklamlariGoster();
 
@@ -80,10 +66,6 @@ public:
     // The mail window to the sales representative.
     void openMailWindow();
 
-    // Run when a tab becomes the shown one, and when it stops being it; each tab's feature sets its own.
-    using TabHook = std::function<void()>;
-    void setShowHook(QWidget* tab, TabHook hook);
-    void setHideHook(QWidget* tab, TabHook hook);
 
     // How web pages are opened; tests replace it so no browser starts. Returns the previous opener.
     using UrlOpener = std::function<bool(const QUrl&)>;
@@ -104,14 +86,6 @@ public:
     MemDataset kampstok;
     MemDataset duyurular;
     MemDataset dosyatable;
-
-    // The catalogue tab's search and grid.
-    TStokListesi* stokListesi = nullptr;
-    // The basket tab.
-    TSepet* sepetSekmesi = nullptr;
-    // The new-item and campaign tabs.
-    TYeniStoklar* yeniStoklar = nullptr;
-    TKampanyaliStoklar* kampanyaliStoklar = nullptr;
 
     // Header.
     QLabel* kullanicilbl = nullptr;
@@ -158,12 +132,6 @@ public:
     QWidget* kayanyaziPanel = nullptr;
     QWidget* kayanyazi = nullptr; // the news line; the notices feature puts its marquee here
 
-signals:
-    void customerTypeApplied(const velun::CustomerTypeRules& rules);
-    void searchRequested();  // Enter in araedit, or "Ara"
-    void stockListCleared(); // "Temizle": the stock grid drops its filter
-    void startupCompleted(); // the second start-up task has finished
-
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -182,9 +150,9 @@ private:
     void startStartupTasks();
     StartupTaskContext startupContext();
 
-    CustomerTypeRules m_customerTypeRules;
-    QHash<QWidget*, TabHook> m_showHooks;
-    QHash<QWidget*, TabHook> m_hideHooks;
+    void registerWithHost();
+
+    FeatureHost* m_host = nullptr;
     QPointer<QWidget> m_shownTab;
 };
 

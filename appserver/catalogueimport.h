@@ -26,7 +26,7 @@
 // Numbers take "." or "," as the decimal separator and no thousands separators. On an existing item
 // only the columns present in the file change; an empty numeric field keeps the old value (or the default).
 
-#include "server/errors.h"
+#include "server/protocol/errors.h"
 
 #include <QByteArray>
 

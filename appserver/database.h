@@ -5,7 +5,7 @@
 #include <QSqlDatabase>
 #include <QString>
 
-#include "server/errors.h"
+#include "server/protocol/errors.h"
 
 #include <QSqlQuery>
 #include <QVariantList>

@@ -1,7 +1,7 @@
 #include "appserver/dispatcher.h"
 
 #include "appserver/database.h"
-#include "server/json.h"
+#include "server/protocol/json.h"
 
 #include <QThread>
 

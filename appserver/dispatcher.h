@@ -2,9 +2,9 @@
 // Turns one request payload into one reply payload: parse, look the method up in the catalogue,
 // check the parameters against its kinds, run the handler, map every failure to an error reply.
 
-#include "server/baglantiu.h"
-#include "server/methodcatalogue.h"
-#include "server/wire.h"
+#include "server/protocol/baglantiu.h"
+#include "server/protocol/methodcatalogue.h"
+#include "server/protocol/wire.h"
 
 #include <QHash>
 #include <QMutex>

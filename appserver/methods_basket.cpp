@@ -20,8 +20,8 @@
 #include "appserver/storequeries.h"
 #include "appserver/tablequery.h"
 
-#include "server/baglantiu.h"
-#include "server/wire.h"
+#include "server/protocol/baglantiu.h"
+#include "server/protocol/wire.h"
 
 #include <QSqlQuery>
 #include <QVariant>

@@ -19,7 +19,7 @@
 #include "appserver/searchindex.h"
 #include "appserver/storequeries.h"
 
-#include "server/baglantiu.h"
+#include "server/protocol/baglantiu.h"
 
 #include <QDate>
 #include <QLocale>

@@ -5,8 +5,8 @@
 #include "appserver/methods.h"
 #include "appserver/storequeries.h"
 
-#include "server/baglantiu.h"
-#include "server/mobilstokunit.h"
+#include "server/protocol/baglantiu.h"
+#include "server/protocol/mobilstokunit.h"
 
 #include <QSqlQuery>
 #include <QVariant>

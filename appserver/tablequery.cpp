@@ -1,6 +1,6 @@
 #include "appserver/tablequery.h"
 
-#include "server/errors.h"
+#include "server/protocol/errors.h"
 
 #include <QSqlRecord>
 

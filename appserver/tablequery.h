@@ -2,7 +2,7 @@
 // Reads the rows of a query into a protocol table whose columns the method declares, so a
 // column's type never depends on what SQLite happened to store in its first row.
 
-#include "server/tabledata.h"
+#include "server/protocol/tabledata.h"
 
 #include <QSqlQuery>
 

@@ -1,7 +1,7 @@
 #include "appserver/wireserver.h"
 
-#include "server/errors.h"
-#include "server/frame.h"
+#include "server/protocol/errors.h"
+#include "server/protocol/frame.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>

@@ -1,8 +1,8 @@
 // The grid's cost from a model reset to the first painted frame, for 1,000 and 100,000 rows × 40
 // columns (offscreen). Rows that are not on screen should cost next to nothing.
 
-#include "app/velungrid.h"
-#include "app/velunstyle.h"
+#include "app/kit/velungrid.h"
+#include "app/kit/velunstyle.h"
 #include "bench/benchutil.h"
 #include "server/dataset.h"
 

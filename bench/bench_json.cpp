@@ -1,8 +1,8 @@
 // Which JSON library carries the frames: parse and write speed of each codec on a
 // 10,000-row × 40-column table reply, and the cost of turning the tree into a table.
 #include "bench/benchutil.h"
-#include "server/json.h"
-#include "server/wire.h"
+#include "server/protocol/json.h"
+#include "server/protocol/wire.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -7,9 +7,9 @@
 #include "bench/benchutil.h"
 #include "server/connection.h"
 #include "server/dataset.h"
-#include "server/json.h"
+#include "server/protocol/json.h"
 #include "server/servermethods1client.h"
-#include "server/wire.h"
+#include "server/protocol/wire.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -1,6 +1,6 @@
 // Export time of a stock-list sized grid to a binary ".xls" workbook.
 
-#include "app/xlsworkbook.h"
+#include "app/core/xlsworkbook.h"
 #include "bench/benchutil.h"
 
 #include <QCoreApplication>

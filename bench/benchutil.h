@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for the benchmarks: a fixed table shape and median timing.
 
-#include "server/tabledata.h"
+#include "server/protocol/tabledata.h"
 
 #include <QElapsedTimer>
 

@@ -2,10 +2,10 @@
 
 #include "catalogue/tstokayarinti.h"
 
-#include "app/busyindicator.h"
-#include "app/tform1.h"
-#include "app/utils.h"
-#include "app/velungrid.h"
+#include "app/kit/busyindicator.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/utils.h"
+#include "app/kit/velungrid.h"
 #include "server/backgroundtask.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
@@ -129,7 +129,7 @@ std::optional<int> BasketLineOf(const MemDataset& sepet, int stokno)
     return std::nullopt;
 }
 
-ItemListTab::ItemListTab(TForm1& form, Setup setup) : QObject(&form), m_form(form), m_setup(std::move(setup))
+ItemListTab::ItemListTab(FeatureHost& host, Setup setup) : QObject(&host), m_host(host), m_setup(std::move(setup))
 {
     auto* layout = new QVBoxLayout(m_setup.tab);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -141,18 +141,18 @@ ItemListTab::ItemListTab(TForm1& form, Setup setup) : QObject(&form), m_form(for
     m_grid->setHeaderHeight(40);
     m_grid->setFooter({});
     connect(m_grid, &VelunGrid::rowDoubleClicked, this, [this](int) { dispatchFocusedRow(); });
-    connect(&form, &TForm1::customerTypeApplied, this, [this] { applyCustomerType(); });
-    form.setShowHook(m_setup.tab, [this] { load(); });
+    connect(&host, &FeatureHost::customerTypeApplied, this, [this] { applyCustomerType(); });
+    host.setShowHook(m_setup.tab, [this] { load(); });
 
     openAdd = [this](int stokno) {
         Tstokayarinti::AddCommand(basketContext(), *m_setup.dataset, m_setup.source, stokno);
     };
-    openChange = [this](int sirano) { Tstokayarinti::ChangeCommand(basketContext(), m_form.sepet, sirano); };
+    openChange = [this](int sirano) { Tstokayarinti::ChangeCommand(basketContext(), m_host.dataset(u"sepet"), sirano); };
 }
 
 BasketContext ItemListTab::basketContext()
 {
-    return BasketContextOf(m_form, [this] {
+    return BasketContextOf(m_host, [this] {
         if (reloadBasket)
             reloadBasket();
     });
@@ -160,7 +160,7 @@ BasketContext ItemListTab::basketContext()
 
 void ItemListTab::applyCustomerType()
 {
-    ApplyColumnRules(*m_grid, m_form.customerTypeRules().columns(m_setup.rules));
+    ApplyColumnRules(*m_grid, m_host.customerTypeRules().columns(m_setup.rules));
 }
 
 void ItemListTab::load()
@@ -174,12 +174,12 @@ void ItemListTab::load()
     m_grid->beginLoad();
 
     // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
-    std::shared_ptr<ServerConnection> clone(m_form.bagc.clone().release());
-    const TSonucBilgisi bilgi = m_form.sbilgi;
+    std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
+    const TSonucBilgisi bilgi = m_host.sbilgi;
     MemDataset* dataset = m_setup.dataset;
     auto call = m_setup.call;
     const QString suffix = m_setup.captionSuffix;
-    QPointer<QTabWidget> pages = m_form.sPageControl1;
+    QPointer<QTabWidget> pages = m_host.pages();
     QPointer<QWidget> tab = m_setup.tab;
     RunTask(
         this,
@@ -217,10 +217,10 @@ void ItemListTab::dispatchFocusedRow()
     if (row < 0 || m_loading)
         return;
     const int stokno = m_grid->value(row, u"STOK_STOKNO").toInt();
-    if (!m_form.sepet.active() && reloadBasket)
+    if (!m_host.dataset(u"sepet").active() && reloadBasket)
         reloadBasket();
     m_setup.dataset->locate(QStringLiteral("STOK_STOKNO"), stokno);
-    if (const std::optional<int> sirano = BasketLineOf(m_form.sepet, stokno)) {
+    if (const std::optional<int> sirano = BasketLineOf(m_host.dataset(u"sepet"), stokno)) {
         if (openChange)
             openChange(*sirano);
         return;
@@ -229,8 +229,8 @@ void ItemListTab::dispatchFocusedRow()
         openAdd(stokno);
 }
 
-TYeniStoklar::TYeniStoklar(TForm1& form)
-    : ItemListTab(form, Setup{form.syeniler, &form.YENILER, form.gifyeniler, QStringLiteral("cxGrid6"),
+TYeniStoklar::TYeniStoklar(FeatureHost& host)
+    : ItemListTab(host, Setup{host.page(u"syeniler"), &host.dataset(u"YENILER"), host.busyIndicator(u"gifyeniler"), QStringLiteral("cxGrid6"),
                               QStringLiteral("=Yeni Stoklar"), QuantitySource::NewItems, RuleGrid::YeniStoklar,
                               newItemColumns(),
                               [](TServerMethods1Client& proxy, const TSonucBilgisi& bilgi) {
@@ -244,8 +244,8 @@ TYeniStoklar::TYeniStoklar(TForm1& form)
     cxGrid6->setRowsFitContent(true);
 }
 
-TKampanyaliStoklar::TKampanyaliStoklar(TForm1& form)
-    : ItemListTab(form, Setup{form.skampanyali, &form.kampstok, form.gifkampanyali, QStringLiteral("cxkampanyali"),
+TKampanyaliStoklar::TKampanyaliStoklar(FeatureHost& host)
+    : ItemListTab(host, Setup{host.page(u"skampanyali"), &host.dataset(u"kampstok"), host.busyIndicator(u"gifkampanyali"), QStringLiteral("cxkampanyali"),
                               QStringLiteral("=Kampanyalı"), QuantitySource::Campaign, RuleGrid::KampanyaliStoklar,
                               campaignColumns(),
                               [](TServerMethods1Client& proxy, const TSonucBilgisi& bilgi) {

@@ -3,8 +3,8 @@
 // loaded in the background each time their tab is shown, with the stock list's double-click dispatch
 // into the quantity dialog.
 
-#include "app/customertype.h"
-#include "app/gridcolumns.h"
+#include "app/core/customertype.h"
+#include "app/kit/gridcolumns.h"
 #include "catalogue/quantitymath.h"
 
 #include <QObject>
@@ -18,7 +18,7 @@ namespace velun {
 
 class BusyIndicator;
 class MemDataset;
-class TForm1;
+class FeatureHost;
 class TServerMethods1Client;
 class TSonucBilgisi;
 class VelunGrid;
@@ -45,7 +45,7 @@ public:
         std::vector<GridColumn> columns;
         std::function<TableReader(TServerMethods1Client& proxy, const TSonucBilgisi& bilgi)> call;
     };
-    ItemListTab(TForm1& form, Setup setup);
+    ItemListTab(FeatureHost& host, Setup setup);
 
     VelunGrid* grid() const { return m_grid; }
     // The tab load; nothing while the previous load of this tab still runs.
@@ -66,7 +66,7 @@ signals:
     void loadFinished(bool ok);
 
 protected:
-    TForm1& m_form;
+    FeatureHost& m_host;
 
 private:
     void finishLoad(bool error);
@@ -81,7 +81,7 @@ class TYeniStoklar : public ItemListTab
 {
     Q_OBJECT
 public:
-    explicit TYeniStoklar(TForm1& form);
+    explicit TYeniStoklar(FeatureHost& host);
     VelunGrid* cxGrid6 = nullptr;
     void syenilerShow() { load(); }
     void cxGridDBTableView5DblClick() { dispatchFocusedRow(); }
@@ -92,7 +92,7 @@ class TKampanyaliStoklar : public ItemListTab
 {
     Q_OBJECT
 public:
-    explicit TKampanyaliStoklar(TForm1& form);
+    explicit TKampanyaliStoklar(FeatureHost& host);
     VelunGrid* cxkampanyali = nullptr;
     void skampanyaliShow() { load(); }
     void cxGridDBTableViewkampanyaliDblClick() { dispatchFocusedRow(); }

@@ -1,7 +1,7 @@
 #include "catalogue/siparisformu.h"
 
-#include "app/tform1.h"
-#include "app/utils.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/utils.h"
 #include "catalogue/tonaysip.h"
 #include "catalogue/tsepet.h"
 #include "server/connection.h"
@@ -30,8 +30,8 @@ void warn(const QString& text)
 
 } // namespace
 
-TSiparisFormu::TSiparisFormu(TForm1& form, TSepet& sepet, QWidget* panel, QPushButton* gonder)
-    : QObject(&sepet), Button1(gonder), m_form(form), m_sepet(sepet)
+TSiparisFormu::TSiparisFormu(FeatureHost& host, TSepet& sepet, QWidget* panel, QPushButton* gonder)
+    : QObject(&sepet), Button1(gonder), m_host(host), m_sepet(sepet)
 {
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(0, 0, 0, 0);
@@ -90,7 +90,7 @@ void TSiparisFormu::clearGroup(QGroupBox* box, QButtonGroup* group)
 
 void TSiparisFormu::LoadDeliveryAndCargo()
 {
-    std::unique_ptr<ServerConnection> clone = m_form.bagc.clone();
+    std::unique_ptr<ServerConnection> clone = m_host.bagc.clone();
     if (!ConnectWithRetry(*clone, 1))
         return;
     CloseOnExit closer(*clone);
@@ -130,18 +130,18 @@ void TSiparisFormu::boxkargoClick()
     const int kind = kargoTurleri->checkedId();
     if (kind == -1 && !kargoTurleri->checkedButton())
         return;
-    if (!ConnectWithRetry(m_form.bagc, 1))
+    if (!ConnectWithRetry(m_host.bagc, 1))
         return;
     {
-        CloseOnExit closer(m_form.bagc);
-        TServerMethods1Client proxy(m_form.bagc.dbxConnection());
+        CloseOnExit closer(m_host.bagc);
+        TServerMethods1Client proxy(m_host.bagc.dbxConnection());
         TableReader firms = proxy.KargolarVer(kind);
-        CopyReaderToDataset(firms, m_form.kargo);
+        CopyReaderToDataset(firms, m_host.dataset(u"kargo"));
     }
     kargocombo->clear();
-    const int adi = m_form.kargo.columnIndex(u"ADI");
-    for (int r = 0; adi >= 0 && r < m_form.kargo.rowCount(); ++r)
-        kargocombo->addItem(m_form.kargo.displayText(r, adi));
+    const int adi = m_host.dataset(u"kargo").columnIndex(u"ADI");
+    for (int r = 0; adi >= 0 && r < m_host.dataset(u"kargo").rowCount(); ++r)
+        kargocombo->addItem(m_host.dataset(u"kargo").displayText(r, adi));
     if (kargocombo->count() > 0)
         kargocombo->setCurrentIndex(0); // not a user change: the warning stays empty
 }
@@ -149,7 +149,7 @@ void TSiparisFormu::boxkargoClick()
 void TSiparisFormu::kargocomboChange()
 {
     uyarikargo->clear();
-    const MemDataset& kargo = m_form.kargo;
+    const MemDataset& kargo = m_host.dataset(u"kargo");
     const int adi = kargo.columnIndex(u"ADI");
     const int uyari = kargo.columnIndex(u"UYARI");
     for (int r = 0; adi >= 0 && r < kargo.rowCount(); ++r)
@@ -161,7 +161,7 @@ void TSiparisFormu::kargocomboChange()
 
 void TSiparisFormu::Button1Click()
 {
-    if (!AnyRowSelected(m_form.sepet))
+    if (!AnyRowSelected(m_host.dataset(u"sepet")))
         return warn(QStringLiteral("Gönderilecek Parça Yok "));
     QAbstractButton* teslim = teslimSecenekleri->checkedButton();
     if (!teslim)
@@ -175,7 +175,7 @@ void TSiparisFormu::Button1Click()
         return;
     }
     int firm = 0;
-    const MemDataset& kargo = m_form.kargo;
+    const MemDataset& kargo = m_host.dataset(u"kargo");
     const int adi = kargo.columnIndex(u"ADI");
     const int sira = kargo.columnIndex(u"SIRANO");
     for (int r = 0; adi >= 0 && r < kargo.rowCount(); ++r)
@@ -186,8 +186,8 @@ void TSiparisFormu::Button1Click()
     const int teslimId = teslimSecenekleri->id(teslim);
     const int kindId = kargoTurleri->id(kind);
 
-    TONAYSIP onay(&m_form);
-    const TSonucBilgisi& b = m_form.sbilgi;
+    TONAYSIP onay(m_host.window());
+    const TSonucBilgisi& b = m_host.sbilgi;
     onay.Label2->setText(QStringList{QStringLiteral("Kullanıcı: ") + b.ADI(), QStringLiteral("Cari     : ") + b.CariAdi(),
                                      QStringLiteral("Teslim   : ") + teslim->text(),
                                      QStringLiteral("Kargo    : ") + kind->text(),
@@ -199,11 +199,11 @@ void TSiparisFormu::Button1Click()
     if (onay.exec() != QDialog::Accepted)
         return;
 
-    const TSonucBilgisi copy = m_form.sbilgi;
+    const TSonucBilgisi copy = m_host.sbilgi;
     bool saved = false;
-    if (ConnectWithRetry(m_form.bagc, 1)) {
-        CloseOnExit closer(m_form.bagc);
-        TServerMethods1Client proxy(m_form.bagc.dbxConnection());
+    if (ConnectWithRetry(m_host.bagc, 1)) {
+        CloseOnExit closer(m_host.bagc);
+        TServerMethods1Client proxy(m_host.bagc.dbxConnection());
         saved = proxy.SiparisKaydet(copy, copy.CARINO(), teslimId, kindId, aciklamagir->toPlainText(), copy.Sirano(), firm);
     }
     if (saved) {

@@ -14,14 +14,14 @@ class QWidget;
 
 namespace velun {
 
-class TForm1;
+class FeatureHost;
 class TSepet;
 
 class TSiparisFormu : public QObject
 {
     Q_OBJECT
 public:
-    TSiparisFormu(TForm1& form, TSepet& sepet, QWidget* panel, QPushButton* gonder);
+    TSiparisFormu(FeatureHost& host, TSepet& sepet, QWidget* panel, QPushButton* gonder);
 
     QGroupBox* teslimbox = nullptr;
     QButtonGroup* teslimSecenekleri = nullptr; // ids are the options' identifiers
@@ -39,7 +39,7 @@ public:
 
 private:
     void clearGroup(QGroupBox* box, QButtonGroup* group);
-    TForm1& m_form;
+    FeatureHost& m_host;
     TSepet& m_sepet;
 };
 

@@ -3,11 +3,11 @@
 #include "catalogue/itemlists.h"
 #include "catalogue/tstokayarinti.h"
 
-#include "app/busyindicator.h"
-#include "app/customertype.h"
-#include "app/tform1.h"
-#include "app/utils.h"
-#include "app/velungrid.h"
+#include "app/kit/busyindicator.h"
+#include "app/core/customertype.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/utils.h"
+#include "app/kit/velungrid.h"
 #include "server/backgroundtask.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
@@ -145,15 +145,15 @@ double number(const MemDataset& d, int row, const char16_t* field)
 
 } // namespace
 
-TStokListesi::TStokListesi(TForm1& form) : QObject(&form), m_form(form)
+TStokListesi::TStokListesi(FeatureHost& host) : QObject(&host), m_host(host)
 {
-    auto* layout = new QVBoxLayout(form.sstoklistesi);
+    auto* layout = new QVBoxLayout(host.page(u"sstoklistesi"));
     layout->setContentsMargins(0, 0, 0, 0);
-    cxGrid1 = new VelunGrid(form.sstoklistesi);
+    cxGrid1 = new VelunGrid(host.page(u"sstoklistesi"));
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     layout->addWidget(cxGrid1);
     cxGrid1->setColumns(stockColumns(cxGrid1));
-    cxGrid1->setDataset(&form.stok);
+    cxGrid1->setDataset(&host.dataset(u"stok"));
     cxGrid1->setHeaderHeight(40);
     cxGrid1->setRowHeight(60);
     cxGrid1->setFooter({});
@@ -176,22 +176,22 @@ TStokListesi::TStokListesi(TForm1& form) : QObject(&form), m_form(form)
     });
     connect(cxGrid1, &VelunGrid::rowDoubleClicked, this, [this](int) { cxGrid1DBTableView1DblClick(); });
     connect(cxGrid1, &VelunGrid::resized, this, &TStokListesi::StokGridLayout);
-    connect(&form, &TForm1::searchRequested, this, &TStokListesi::araeditEnter);
-    connect(&form, &TForm1::stockListCleared, cxGrid1, &VelunGrid::clearFilters);
-    connect(&form, &TForm1::customerTypeApplied, this, [this] { applyCustomerType(); });
-    form.araedit->installEventFilter(this);
+    connect(&host, &FeatureHost::searchRequested, this, &TStokListesi::araeditEnter);
+    connect(&host, &FeatureHost::stockListCleared, cxGrid1, &VelunGrid::clearFilters);
+    connect(&host, &FeatureHost::customerTypeApplied, this, [this] { applyCustomerType(); });
+    host.searchBox()->installEventFilter(this);
 
     // The quantity dialog's commands, and the basket reload they end with.
     openAdd = [this](int stokno) {
-        Tstokayarinti::AddCommand(basketContext(), m_form.stok, QuantitySource::StockList, stokno);
+        Tstokayarinti::AddCommand(basketContext(), m_host.dataset(u"stok"), QuantitySource::StockList, stokno);
     };
-    openChange = [this](int sirano) { Tstokayarinti::ChangeCommand(basketContext(), m_form.sepet, sirano); };
+    openChange = [this](int sirano) { Tstokayarinti::ChangeCommand(basketContext(), m_host.dataset(u"sepet"), sirano); };
     StokGridLayout();
 }
 
 BasketContext TStokListesi::basketContext()
 {
-    return BasketContextOf(m_form, [this] {
+    return BasketContextOf(m_host, [this] {
         if (reloadBasket)
             reloadBasket();
     });
@@ -201,13 +201,13 @@ BasketContext TStokListesi::basketContext()
 
 bool TStokListesi::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_form.araedit && event->type() == QEvent::KeyPress) {
+    if (watched == m_host.searchBox() && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         const QString replaced = replacedKey(key->text());
         if (replaced != key->text()) {
             // The plain letter reaches the box instead of the Turkish one.
             QKeyEvent plain(QEvent::KeyPress, Qt::Key_unknown, key->modifiers(), replaced);
-            QApplication::sendEvent(m_form.araedit, &plain);
+            QApplication::sendEvent(m_host.searchBox(), &plain);
             return true;
         }
     }
@@ -230,33 +230,33 @@ QString TStokListesi::FiyatBilgisi(const MemDataset& stok, int row)
 
 void TStokListesi::applyCustomerType()
 {
-    const CustomerTypeRules& rules = m_form.customerTypeRules();
+    const CustomerTypeRules& rules = m_host.customerTypeRules();
     ApplyColumnRules(*cxGrid1, rules.columns(RuleGrid::StokListesi));
     StokGridLayout();
 }
 
 void TStokListesi::araeditEnter()
 {
-    if (m_searching || !m_form.araedit->isEnabled())
+    if (m_searching || !m_host.searchBox()->isEnabled())
         return;
-    m_form.sPageControl1->setCurrentWidget(m_form.sstoklistesi);
-    const QString kod = m_form.araedit->text(); // sent as typed; only the length test trims it
+    m_host.pages()->setCurrentWidget(m_host.page(u"sstoklistesi"));
+    const QString kod = m_host.searchBox()->text(); // sent as typed; only the length test trims it
     if (kod.trimmed().size() < 3) {
         ShowMessageDialog(QStringLiteral("Lütfen en az 3 harf giriniz !"), TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK},
                           TMsgDlgBtn::mbOK);
         return;
     }
     m_searching = true;
-    m_form.araedit->setEnabled(false);
-    m_form.gifstokara->start();
+    m_host.searchBox()->setEnabled(false);
+    m_host.busyIndicator(u"gifstokara")->start();
     cxGrid1->beginLoad();
 
     // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
-    std::shared_ptr<ServerConnection> clone(m_form.bagc.clone().release());
-    const TSonucBilgisi bilgi = m_form.sbilgi;
-    MemDataset* stok = &m_form.stok;
-    QPointer<QTabWidget> pages = m_form.sPageControl1;
-    QPointer<QWidget> tab = m_form.sstoklistesi;
+    std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
+    const TSonucBilgisi bilgi = m_host.sbilgi;
+    MemDataset* stok = &m_host.dataset(u"stok");
+    QPointer<QTabWidget> pages = m_host.pages();
+    QPointer<QWidget> tab = m_host.page(u"sstoklistesi");
     RunTask(
         this,
         [clone, bilgi, kod, stok, pages, tab](TaskState& state) {
@@ -283,16 +283,16 @@ void TStokListesi::araeditEnter()
 
 void TStokListesi::finishSearch(bool error)
 {
-    m_form.araedit->setEnabled(true);
+    m_host.searchBox()->setEnabled(true);
     cxGrid1->endLoad();
-    m_form.araedit->selectAll();
-    m_form.araedit->setFocus();
-    m_form.gifstokara->stop();
+    m_host.searchBox()->selectAll();
+    m_host.searchBox()->setFocus();
+    m_host.busyIndicator(u"gifstokara")->stop();
     m_searching = false;
     if (error) {
         ShowMessageDialog(kConnectionFailedMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);
-        m_form.stok.emptyDataSet();
-        m_form.sPageControl1->setTabText(m_form.sPageControl1->indexOf(m_form.sstoklistesi), kCaption);
+        m_host.dataset(u"stok").emptyDataSet();
+        m_host.pages()->setTabText(m_host.pages()->indexOf(m_host.page(u"sstoklistesi")), kCaption);
     }
     StokGridLayout();
     emit searchFinished(!error);
@@ -300,10 +300,10 @@ void TStokListesi::finishSearch(bool error)
 
 void TStokListesi::StokGridLayout()
 {
-    if (!m_form.araedit->isEnabled())
+    if (!m_host.searchBox()->isEnabled())
         return; // applied when the search completes
-    const bool wide = m_form.width() > kWideLimit;
-    const bool type4 = m_form.customerTypeRules().musteriTipi == 4;
+    const bool wide = m_host.window()->width() > kWideLimit;
+    const bool type4 = m_host.customerTypeRules().musteriTipi == 4;
     UpdatesSuspended suspended(cxGrid1->view());
     for (const QString& c : kWidePriceColumns)
         cxGrid1->setColumnVisible(c, wide && !(type4 && c == u"KAMPFIYAT"));
@@ -357,10 +357,10 @@ void TStokListesi::cxGrid1DBTableView1DblClick()
     const int row = cxGrid1->focusedRow();
     if (row < 0)
         return;
-    MemDataset& stok = m_form.stok;
+    MemDataset& stok = m_host.dataset(u"stok");
     const int stokno = cxGrid1->value(row, u"STOK_STOKNO").toInt();
     stok.locate(QStringLiteral("STOK_STOKNO"), stokno);
-    MemDataset& sepet = m_form.sepet;
+    MemDataset& sepet = m_host.dataset(u"sepet");
     if (!sepet.active() && reloadBasket)
         reloadBasket();
     if (const std::optional<int> sirano = BasketLineOf(sepet, stokno)) {

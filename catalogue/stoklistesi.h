@@ -13,14 +13,14 @@ namespace velun {
 
 struct BasketContext;
 class MemDataset;
-class TForm1;
+class FeatureHost;
 class VelunGrid;
 
 class TStokListesi : public QObject
 {
     Q_OBJECT
 public:
-    explicit TStokListesi(TForm1& form);
+    explicit TStokListesi(FeatureHost& host);
 
     VelunGrid* cxGrid1 = nullptr;
     QMenu* popstok = nullptr;
@@ -64,7 +64,7 @@ protected:
 
 private:
     void finishSearch(bool error);
-    TForm1& m_form;
+    FeatureHost& m_host;
     bool m_searching = false;
 };
 

@@ -1,10 +1,10 @@
 #include "catalogue/tsepet.h"
 
-#include "app/customertype.h"
-#include "app/spreadsheetexport.h"
-#include "app/tform1.h"
-#include "app/utils.h"
-#include "app/velungrid.h"
+#include "app/core/customertype.h"
+#include "app/kit/spreadsheetexport.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/utils.h"
+#include "app/kit/velungrid.h"
 #include "catalogue/siparisformu.h"
 #include "catalogue/stoklistesi.h"
 #include "catalogue/tstokayarinti.h"
@@ -139,15 +139,15 @@ BasketTotals ComputeBasketTotals(MemDataset& lines, bool selectedOnly)
     return t;
 }
 
-TSepet::TSepet(TForm1& form) : QObject(&form), m_form(form)
+TSepet::TSepet(FeatureHost& host) : QObject(&host), m_host(host)
 {
-    auto* column = new QVBoxLayout(form.ssepet);
+    auto* column = new QVBoxLayout(host.page(u"ssepet"));
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    cxGrid2 = new VelunGrid(form.ssepet);
+    cxGrid2 = new VelunGrid(host.page(u"ssepet"));
     cxGrid2->setObjectName(QStringLiteral("cxGrid2"));
     cxGrid2->setColumns(basketColumns());
-    cxGrid2->setDataset(&form.sepet);
+    cxGrid2->setDataset(&host.dataset(u"sepet"));
     cxGrid2->setSelection(VelunGrid::Selection::SingleCell);
     cxGrid2->setFocusRectVisible(false);
     cxGrid2->setRowHeight(40);
@@ -156,7 +156,7 @@ TSepet::TSepet(TForm1& form) : QObject(&form), m_form(form)
                         {u"NETTUTAR"_qs, FooterSummary::Kind::Sum}});
     column->addWidget(cxGrid2, 1);
 
-    auto* panelsec = new QWidget(form.ssepet);
+    auto* panelsec = new QWidget(host.page(u"ssepet"));
     panelsec->setFixedHeight(41);
     auto* row = new QHBoxLayout(panelsec);
     row->setContentsMargins(4, 4, 4, 4);
@@ -178,7 +178,7 @@ TSepet::TSepet(TForm1& form) : QObject(&form), m_form(form)
     row->addWidget(lbluyarbakiye, 1);
     column->addWidget(panelsec);
 
-    auto* order = new QWidget(form.ssepet);
+    auto* order = new QWidget(host.page(u"ssepet"));
     order->setFixedHeight(131);
     auto* orderRow = new QHBoxLayout(order);
     orderRow->setContentsMargins(4, 4, 4, 4);
@@ -225,15 +225,15 @@ TSepet::TSepet(TForm1& form) : QObject(&form), m_form(form)
     connect(Button4, &QPushButton::clicked, this, &TSepet::Button4Click);
     connect(Button5, &QPushButton::clicked, this, &TSepet::Button5Click);
     connect(Button2, &QPushButton::clicked, this, &TSepet::Button2Click);
-    connect(&form, &TForm1::customerTypeApplied, this, [this] { applyCustomerType(); });
-    siparisFormu = new TSiparisFormu(form, *this, siparisPaneli, Button1);
-    form.setShowHook(form.ssepet, [this] { ssepetShow(); });
+    connect(&host, &FeatureHost::customerTypeApplied, this, [this] { applyCustomerType(); });
+    siparisFormu = new TSiparisFormu(host, *this, siparisPaneli, Button1);
+    host.setShowHook(host.page(u"ssepet"), [this] { ssepetShow(); });
     BasketTotals();
 }
 
 void TSepet::applyCustomerType()
 {
-    ApplyColumnRules(*cxGrid2, m_form.customerTypeRules().columns(RuleGrid::Sepet));
+    ApplyColumnRules(*cxGrid2, m_host.customerTypeRules().columns(RuleGrid::Sepet));
 }
 
 void TSepet::fitColumns()
@@ -252,8 +252,8 @@ void TSepet::ssepetShow()
 
 void TSepet::startOverdueWarning()
 {
-    std::shared_ptr<ServerConnection> clone(m_form.bagc.clone().release());
-    const qint32 carino = m_form.sbilgi.CARINO();
+    std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
+    const qint32 carino = m_host.sbilgi.CARINO();
     QPointer<QLabel> label = lbluyarbakiye;
     QThread* thread = QThread::create([clone, carino, label] {
         if (!ConnectWithRetry(*clone, 0))
@@ -277,25 +277,25 @@ void TSepet::startOverdueWarning()
 
 void TSepet::ReloadBasket()
 {
-    std::unique_ptr<ServerConnection> clone = m_form.bagc.clone();
+    std::unique_ptr<ServerConnection> clone = m_host.bagc.clone();
     if (!ConnectWithRetry(*clone, 1))
         return;
     {
         CloseOnExit closer(*clone);
         TServerMethods1Client proxy(clone->dbxConnection());
-        AssignDataPacket(proxy.SepetVerVelun(m_form.sbilgi.CARINO()), m_form.sepet);
-        SetFloatDisplayFormat(m_form.sepet);
+        AssignDataPacket(proxy.SepetVerVelun(m_host.sbilgi.CARINO()), m_host.dataset(u"sepet"));
+        SetFloatDisplayFormat(m_host.dataset(u"sepet"));
     }
-    m_form.sPageControl1->setTabText(m_form.sPageControl1->indexOf(m_form.ssepet),
-                                     QString::number(m_form.sepet.RecordCount()) + QStringLiteral("=Sepet"));
+    m_host.pages()->setTabText(m_host.pages()->indexOf(m_host.page(u"ssepet")),
+                                     QString::number(m_host.dataset(u"sepet").RecordCount()) + QStringLiteral("=Sepet"));
     fitColumns(); // on a small screen the widths follow the content, which just changed
     BasketTotals();
 }
 
 void TSepet::BasketTotals()
 {
-    const struct BasketTotals t = ComputeBasketTotals(m_form.sepet);
-    const QLocale& locale = m_form.sepet.locale();
+    const struct BasketTotals t = ComputeBasketTotals(m_host.dataset(u"sepet"));
+    const QLocale& locale = m_host.dataset(u"sepet").locale();
     auto money = [&](double v) { return FormatFloat(kMoneyDisplayFormat, v, locale); };
     aratoplaml->setText(money(t.gross));
     indiriml->setText(money(t.discount));
@@ -306,7 +306,7 @@ void TSepet::BasketTotals()
 
 void TSepet::updateMark(int sirano, int mark)
 {
-    std::unique_ptr<ServerConnection> clone = m_form.bagc.clone();
+    std::unique_ptr<ServerConnection> clone = m_host.bagc.clone();
     if (!ConnectWithRetry(*clone, 1))
         return;
     CloseOnExit closer(*clone);
@@ -323,14 +323,14 @@ void TSepet::Deitir1Click()
     const int row = cxGrid2->focusedRow();
     if (row < 0)
         return;
-    MemDataset& sepet = m_form.sepet;
+    MemDataset& sepet = m_host.dataset(u"sepet");
     const int sirano = cxGrid2->value(row, u"SIRANO").toInt();
     sepet.locate(QStringLiteral("SIRANO"), sirano);
     const QString focused = cxGrid2->focusedFieldName();
     const int focusedColumn = cxGrid2->columnIndex(focused);
     const bool secColumn = focusedColumn >= 0 && cxGrid2->columns()[static_cast<size_t>(focusedColumn)].headerText() == u"Seç";
     if (!secColumn) {
-        Tstokayarinti::ChangeCommand(BasketContextOf(m_form, [this] { ReloadBasket(); }), sepet, sirano);
+        Tstokayarinti::ChangeCommand(BasketContextOf(m_host, [this] { ReloadBasket(); }), sepet, sirano);
         return;
     }
     const int mark = sepet.fieldByName(u"SEC").toInt() == 0 ? 1 : 0;
@@ -343,7 +343,7 @@ void TSepet::Deitir1Click()
 
 void TSepet::markAll(int mark)
 {
-    MemDataset& sepet = m_form.sepet;
+    MemDataset& sepet = m_host.dataset(u"sepet");
     if (sepet.active()) {
         for (sepet.first(); !sepet.eof(); sepet.next()) {
             sepet.edit();
@@ -353,9 +353,9 @@ void TSepet::markAll(int mark)
         }
     }
     BasketTotals();
-    if (m_form.araedit->isEnabled()) {
-        m_form.araedit->selectAll();
-        m_form.araedit->setFocus();
+    if (m_host.searchBox()->isEnabled()) {
+        m_host.searchBox()->selectAll();
+        m_host.searchBox()->setFocus();
     }
 }
 
@@ -364,18 +364,18 @@ void TSepet::SatrSil1Click()
     const int row = cxGrid2->focusedRow();
     if (row < 0)
         return;
-    MemDataset& sepet = m_form.sepet;
+    MemDataset& sepet = m_host.dataset(u"sepet");
     const int sirano = cxGrid2->value(row, u"SIRANO").toInt();
     sepet.locate(QStringLiteral("SIRANO"), sirano);
     if (ShowMessageDialog(QStringLiteral("Satırı silmek istiyor musunuz "), TMsgDlgType::mtConfirmation,
                           {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbNo) != TMsgDlgBtn::mbYes)
         return;
-    if (!ConnectWithRetry(m_form.bagc, 1))
+    if (!ConnectWithRetry(m_host.bagc, 1))
         return;
     {
-        CloseOnExit closer(m_form.bagc);
-        TServerMethods1Client proxy(m_form.bagc.dbxConnection());
-        proxy.SepetSatirSil(m_form.sbilgi, sirano,
+        CloseOnExit closer(m_host.bagc);
+        TServerMethods1Client proxy(m_host.bagc.dbxConnection());
+        proxy.SepetSatirSil(m_host.sbilgi, sirano,
                             cxGrid2->displayText(row, u"BARKOD") + QStringLiteral("-") + cxGrid2->displayText(row, u"STOKADI"));
     }
     ReloadBasket();
@@ -384,17 +384,17 @@ void TSepet::SatrSil1Click()
 
 void TSepet::HepsiniSil1Click()
 {
-    if (!HasRows(m_form.sepet))
+    if (!HasRows(m_host.dataset(u"sepet")))
         return;
     if (ShowMessageDialog(QStringLiteral("Tüm Sepeti Silmek İstiyor musunuz "), TMsgDlgType::mtConfirmation,
                           {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo}, TMsgDlgBtn::mbNo) != TMsgDlgBtn::mbYes)
         return;
-    if (!ConnectWithRetry(m_form.bagc, 1))
+    if (!ConnectWithRetry(m_host.bagc, 1))
         return;
     {
-        CloseOnExit closer(m_form.bagc);
-        TServerMethods1Client proxy(m_form.bagc.dbxConnection());
-        proxy.SepetHepsiniSil(m_form.sbilgi);
+        CloseOnExit closer(m_host.bagc);
+        TServerMethods1Client proxy(m_host.bagc.dbxConnection());
+        proxy.SepetHepsiniSil(m_host.sbilgi);
         ShowMessageDialog(QStringLiteral("Sepet Silindi !"), TMsgDlgType::mtInformation, {TMsgDlgBtn::mbOK},
                           TMsgDlgBtn::mbOK);
     }
@@ -403,7 +403,7 @@ void TSepet::HepsiniSil1Click()
 
 void TSepet::Button2Click()
 {
-    QFileDialog SaveDialog1(&m_form);
+    QFileDialog SaveDialog1(m_host.window());
     ExportGridToSpreadsheet(SaveDialog1, *cxGrid2);
 }
 

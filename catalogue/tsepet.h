@@ -12,7 +12,7 @@ class QWidget;
 namespace velun {
 
 class MemDataset;
-class TForm1;
+class FeatureHost;
 class TSiparisFormu;
 class VelunGrid;
 
@@ -31,7 +31,7 @@ class TSepet : public QObject
 {
     Q_OBJECT
 public:
-    explicit TSepet(TForm1& form);
+    explicit TSepet(FeatureHost& host);
 
     VelunGrid* cxGrid2 = nullptr;
     QMenu* PopupMenu1 = nullptr;
@@ -64,7 +64,7 @@ private:
     void markAll(int mark);
     void updateMark(int sirano, int mark);
     void startOverdueWarning();
-    TForm1& m_form;
+    FeatureHost& m_host;
 };
 
 } // namespace velun

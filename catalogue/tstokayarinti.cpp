@@ -1,9 +1,9 @@
 #include "catalogue/tstokayarinti.h"
 
-#include "app/moneyedit.h"
-#include "app/tform1.h"
-#include "app/utils.h"
-#include "server/baglantiu.h"
+#include "app/kit/moneyedit.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/utils.h"
+#include "server/protocol/baglantiu.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
 #include "server/dataset.h"
@@ -428,12 +428,12 @@ void prepare(Tstokayarinti& d, const BasketContext& ctx, const MemDataset& sourc
 
 } // namespace
 
-BasketContext BasketContextOf(TForm1& form, std::function<void()> reloadBasket)
+BasketContext BasketContextOf(FeatureHost& host, std::function<void()> reloadBasket)
 {
     BasketContext c;
-    c.owner = &form;
-    c.bagc = &form.bagc;
-    c.sbilgi = &form.sbilgi;
+    c.owner = host.window();
+    c.bagc = &host.bagc;
+    c.sbilgi = &host.sbilgi;
     c.reloadBasket = std::move(reloadBasket);
     return c;
 }

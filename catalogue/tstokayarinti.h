@@ -18,7 +18,7 @@ namespace velun {
 
 class MemDataset;
 class ServerConnection;
-class TForm1;
+class FeatureHost;
 class TSonucBilgisi;
 
 // What the commands need of the main window.
@@ -30,7 +30,7 @@ struct BasketContext
     std::function<void()> reloadBasket; // the basket reload (totals and caption included)
 };
 // The main window's context, with the basket reload to run after a change.
-BasketContext BasketContextOf(TForm1& form, std::function<void()> reloadBasket);
+BasketContext BasketContextOf(FeatureHost& host, std::function<void()> reloadBasket);
 
 class Tstokayarinti : public QDialog
 {

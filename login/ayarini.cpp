@@ -1,6 +1,6 @@
 #include "login/ayarini.h"
 
-#include "app/utils.h"
+#include "app/kit/utils.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "login/tdosyaindir.h"
 
-#include "app/clientconfig.h"
+#include "app/core/clientconfig.h"
 
 #include <QLabel>
 #include <QPushButton>

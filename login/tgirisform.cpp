@@ -1,11 +1,11 @@
 #include "login/tgirisform.h"
 
-#include "account/tseccari.h"
-#include "app/artwork.h"
-#include "app/busyindicator.h"
-#include "app/clientconfig.h"
-#include "app/uppercaseedit.h"
-#include "app/utils.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/artwork.h"
+#include "app/kit/busyindicator.h"
+#include "app/core/clientconfig.h"
+#include "app/kit/uppercaseedit.h"
+#include "app/kit/utils.h"
 #include "login/ayarini.h"
 #include "login/tdosyaindir.h"
 #include "login/tkullanicikayit.h"
@@ -282,11 +282,9 @@ void Tgirisform::finishLogin(bool success, const TSonucBilgisi& answer)
         return;
     }
     if (Bilgim->MusteriTipi() == 1 || Bilgim->MusteriTipi() == 2) {
-        Tseccari seccari(this);
-        seccari.bag = bagim;
-        seccari.bilgim = Bilgim;
-        seccari.prepare();
-        if (seccari.exec() != QDialog::Accepted) {
+        // The customer selection belongs to the account feature; it opens by name over this window.
+        const QVariant chosen = host ? host->run(u"Tseccari"_qs, {QVariant::fromValue<QObject*>(this)}) : QVariant();
+        if (!chosen.toBool()) {
             platform::EndProcess(0);
             return;
         }

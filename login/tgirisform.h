@@ -1,7 +1,7 @@
 #pragma once
 // The login window: user name and password, "Beni hatırla", and the login bound to this machine.
 
-#include "server/baglantiu.h"
+#include "server/protocol/baglantiu.h"
 
 #include <QDialog>
 
@@ -13,6 +13,7 @@ class QPushButton;
 namespace velun {
 
 class BusyIndicator;
+class FeatureHost;
 class ServerConnection;
 
 class Tgirisform : public QDialog
@@ -26,6 +27,7 @@ public:
     // Set by the creator before the window is shown.
     ServerConnection* bagim = nullptr; // the main connection
     TSonucBilgisi* Bilgim = nullptr;   // the login record the login fills
+    FeatureHost* host = nullptr;       // opens the customer selection of a representative
 
     // Controls, named as the window's design names them.
     QLabel* arkaplan = nullptr;

@@ -2,7 +2,7 @@
 // The request window: a new-user request for an unregistered machine, or a password-change request.
 // This build shows the machine identifier the distributor needs; the request form itself is not offered yet.
 
-#include "server/baglantiu.h"
+#include "server/protocol/baglantiu.h"
 
 #include <QDialog>
 

@@ -3,7 +3,7 @@
 #include "server/connection.h"
 #include "server/connectwithretry.h"
 #include "server/dataset.h"
-#include "server/errors.h"
+#include "server/protocol/errors.h"
 #include "server/resultvalues.h"
 #include "server/servermethods1client.h"
 

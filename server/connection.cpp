@@ -1,6 +1,6 @@
 #include "server/connection.h"
 
-#include "server/errors.h"
+#include "server/protocol/errors.h"
 
 #include <QDeadlineTimer>
 #include <QTcpSocket>

@@ -2,7 +2,7 @@
 // The connection to the application server: named parameters, deadlines, and the low-level link
 // that carries one request frame out and one reply frame back. Not shared between threads.
 
-#include "server/frame.h"
+#include "server/protocol/frame.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "platform/hook.h"
 #include "platform/pause.h"
 #include "server/connection.h"
-#include "server/errors.h"
+#include "server/protocol/errors.h"
 
 #include <chrono>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // values, a current-row cursor with edit and post, and change notifications that a bulk fill can
 // suspend. Not locked: one thread at a time (a worker fills it only while no view is bound to it).
 
-#include "server/errors.h"
-#include "server/tabledata.h"
+#include "server/protocol/errors.h"
+#include "server/protocol/tabledata.h"
 
 #include <QHash>
 #include <QLocale>

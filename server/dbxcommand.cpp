@@ -1,9 +1,9 @@
 #include "server/dbxcommand.h"
 
 #include "server/connection.h"
-#include "server/errors.h"
-#include "server/recordcodec.h"
-#include "server/wire.h"
+#include "server/protocol/errors.h"
+#include "server/protocol/recordcodec.h"
+#include "server/protocol/wire.h"
 
 namespace velun {
 namespace {

@@ -3,9 +3,9 @@
 // and its out parameters and result read by ordinal. Every reply value is checked against the
 // method's declared kinds before anything is read from it.
 
-#include "server/json.h"
-#include "server/methodcatalogue.h"
-#include "server/tabledata.h"
+#include "server/protocol/json.h"
+#include "server/protocol/methodcatalogue.h"
+#include "server/protocol/tabledata.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,7 +2,7 @@
 // What a server call hands back besides scalars and records: a table reader, a data packet and a
 // byte stream. Each owns its content, so it stays valid after the proxy that returned it is gone.
 
-#include "server/tabledata.h"
+#include "server/protocol/tabledata.h"
 
 #include <QByteArray>
 #include <QVariant>

@@ -2,8 +2,8 @@
 #include "server/servermethods1client.h"
 
 #include "server/connection.h"
-#include "server/errors.h"
-#include "server/recordcodec.h"
+#include "server/protocol/errors.h"
+#include "server/protocol/recordcodec.h"
 
 namespace velun {
 namespace {

@@ -3,9 +3,9 @@
 // The client-side proxy of the application server's TServerMethods1: one operation per server method
 // the client calls, parameters in the server's order, out parameters by reference.
 
-#include "server/baglantiu.h"
+#include "server/protocol/baglantiu.h"
 #include "server/dbxcommand.h"
-#include "server/mobilstokunit.h"
+#include "server/protocol/mobilstokunit.h"
 #include "server/resultvalues.h"
 
 #include <QString>

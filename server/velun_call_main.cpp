@@ -2,10 +2,10 @@
 //   velun-call [--host H] [--port P] METHOD [kind:value ...]
 // kinds: text, int32, int64, double, boolean, record (the record's JSON, or null).
 #include "server/connection.h"
-#include "server/errors.h"
-#include "server/json.h"
-#include "server/methodcatalogue.h"
-#include "server/wire.h"
+#include "server/protocol/errors.h"
+#include "server/protocol/json.h"
+#include "server/protocol/methodcatalogue.h"
+#include "server/protocol/wire.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -5,8 +5,8 @@
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
-#include "server/json.h"
-#include "server/wire.h"
+#include "server/protocol/json.h"
+#include "server/protocol/wire.h"
 
 #include <QFile>
 #include <QSqlQuery>

@@ -7,7 +7,7 @@
 #include "appserver/pricing.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
-#include "server/errors.h"
+#include "server/protocol/errors.h"
 #include "server/servermethods1client.h"
 #include "tests/support/testserver.h"
 

@@ -6,7 +6,7 @@
 #include "server/connectwithretry.h"
 #include "server/dataset.h"
 #include "server/dbxcommand.h"
-#include "server/frame.h"
+#include "server/protocol/frame.h"
 #include "server/servermethods1client.h"
 #include "server/streamresult.h"
 #include "platform/pause.h"

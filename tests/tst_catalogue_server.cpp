@@ -6,7 +6,7 @@
 #include "appserver/catalogueimport.h"
 #include "appserver/database.h"
 #include "appserver/demodata.h"
-#include "server/baglantiu.h"
+#include "server/protocol/baglantiu.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
 #include "server/resultvalues.h"

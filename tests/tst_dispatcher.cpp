@@ -1,9 +1,9 @@
 // The server's side of the wire, driven with raw bytes: bad frames, bad JSON, bad requests.
 // Every refusal is an error reply (or a closed connection where none can be framed), the server
 // keeps serving, and nothing is written to the store.
-#include "server/frame.h"
-#include "server/json.h"
-#include "server/wire.h"
+#include "server/protocol/frame.h"
+#include "server/protocol/json.h"
+#include "server/protocol/wire.h"
 #include "tests/support/testserver.h"
 
 #include <QSqlQuery>

@@ -1,9 +1,9 @@
 // The data grid: column states and customisation, footer summaries, header filters, weighted widths,
 // incremental search, load brackets, cell kinds and the row a double click reports.
-#include "app/gridfilter.h"
-#include "app/gridfooter.h"
-#include "app/velungrid.h"
-#include "app/velunstyle.h"
+#include "app/kit/gridfilter.h"
+#include "app/kit/gridfooter.h"
+#include "app/kit/velungrid.h"
+#include "app/kit/velunstyle.h"
 #include "server/dataset.h"
 #include "server/datasetmodel.h"
 #include "server/displayformat.h"

@@ -2,14 +2,15 @@
 // caption, one load at a time, the list by user type, the failed load that keeps the old rows, and
 // the double click into the quantity dialog.
 #include "app/tform1.h"
-#include "app/velungrid.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/velungrid.h"
 #include "catalogue/itemlists.h"
 #include "catalogue/tstokayarinti.h"
 #include "platform/pause.h"
 #include "server/dataset.h"
 #include "server/displayformat.h"
 #include "server/servermethods1client.h"
-#include "app/velunstyle.h"
+#include "app/kit/velunstyle.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testserver.h"
 
@@ -89,15 +90,15 @@ private slots:
         test::MessageDialogRecorder dialogs;
         auto f = form();
         const int before = m_server->dispatcher().calls(u"YenilerVer"_qs);
-        showTab(*f, f->syeniler, *f->yeniStoklar);
-        showTab(*f, f->syeniler, *f->yeniStoklar);
+        showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
+        showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
         QCOMPARE(m_server->dispatcher().calls(u"YenilerVer"_qs), before + 2);
         QVERIFY(f->YENILER.RecordCount() > 0);
         QCOMPARE(caption(*f, f->syeniler), QString::number(f->YENILER.RecordCount()) + u"=Yeni Stoklar"_qs);
-        QVERIFY(f->yeniStoklar->cxGrid6->isEnabled());
+        QVERIFY(f->host()->feature<TYeniStoklar>()->cxGrid6->isEnabled());
         QCOMPARE(dialogs.count(), 0);
 
-        showTab(*f, f->skampanyali, *f->kampanyaliStoklar);
+        showTab(*f, f->skampanyali, *f->host()->feature<TKampanyaliStoklar>());
         QVERIFY(f->kampstok.RecordCount() > 0);
         QCOMPARE(caption(*f, f->skampanyali), QString::number(f->kampstok.RecordCount()) + u"=Kampanyalı"_qs);
     }
@@ -106,7 +107,7 @@ private slots:
     {
         auto f = form();
         f->sbilgi.setCARINO(987654); // no such customer: the server has nothing to list for it
-        showTab(*f, f->syeniler, *f->yeniStoklar);
+        showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
         QCOMPARE(f->YENILER.RecordCount(), 0);
         QCOMPARE(caption(*f, f->syeniler), u"0=Yeni Stoklar"_qs);
     }
@@ -116,13 +117,13 @@ private slots:
         auto f = form();
         m_server->faults().delayReplyMs = 300;
         const int before = m_server->dispatcher().calls(u"KampanyaliVer"_qs);
-        f->kampanyaliStoklar->skampanyaliShow();
-        QVERIFY(!f->kampanyaliStoklar->cxkampanyali->isEnabled());
-        f->kampanyaliStoklar->skampanyaliShow(); // still loading: starts nothing
-        waitForLoad(*f->kampanyaliStoklar);
+        f->host()->feature<TKampanyaliStoklar>()->skampanyaliShow();
+        QVERIFY(!f->host()->feature<TKampanyaliStoklar>()->cxkampanyali->isEnabled());
+        f->host()->feature<TKampanyaliStoklar>()->skampanyaliShow(); // still loading: starts nothing
+        waitForLoad(*f->host()->feature<TKampanyaliStoklar>());
         m_server->faults().delayReplyMs = 0;
         QCOMPARE(m_server->dispatcher().calls(u"KampanyaliVer"_qs), before + 1);
-        QVERIFY(f->kampanyaliStoklar->cxkampanyali->isEnabled());
+        QVERIFY(f->host()->feature<TKampanyaliStoklar>()->cxkampanyali->isEnabled());
     }
 
     void campaignListFollowsTheUserType_data()
@@ -135,7 +136,7 @@ private slots:
     {
         QFETCH(int, type);
         auto f = form(type);
-        showTab(*f, f->skampanyali, *f->kampanyaliStoklar);
+        showTab(*f, f->skampanyali, *f->host()->feature<TKampanyaliStoklar>());
         QCOMPARE(stocknos(f->kampstok), serverCampaignList(type)); // the user type went to the server
     }
 
@@ -154,50 +155,50 @@ private slots:
     {
         auto f = form(4);
         QVERIFY(!f->sPageControl1->isTabVisible(f->sPageControl1->indexOf(f->skampanyali)));
-        VelunGrid* g = f->yeniStoklar->cxGrid6;
+        VelunGrid* g = f->host()->feature<TYeniStoklar>()->cxGrid6;
         QVERIFY(!g->isColumnVisible(u"K"));
         QVERIFY(!g->isColumnVisible(u"KAMPFIYAT"));
         auto dealer = form(3);
-        QVERIFY(dealer->yeniStoklar->cxGrid6->isColumnVisible(u"K"));
-        QVERIFY(dealer->yeniStoklar->cxGrid6->isColumnVisible(u"KAMPFIYAT"));
+        QVERIFY(dealer->host()->feature<TYeniStoklar>()->cxGrid6->isColumnVisible(u"K"));
+        QVERIFY(dealer->host()->feature<TYeniStoklar>()->cxGrid6->isColumnVisible(u"KAMPFIYAT"));
     }
 
     void representativesSeeStockFigures()
     {
         auto f = form(1);
-        for (VelunGrid* g : {f->yeniStoklar->cxGrid6, f->kampanyaliStoklar->cxkampanyali})
+        for (VelunGrid* g : {f->host()->feature<TYeniStoklar>()->cxGrid6, f->host()->feature<TKampanyaliStoklar>()->cxkampanyali})
             for (const char16_t* field : {u"KALAN", u"ALINANSIPARIS", u"VERILENSIPARIS"})
                 QVERIFY2(g->isColumnVisible(QStringView(field)), qPrintable(g->objectName()));
         auto dealer = form(3);
-        QVERIFY(!dealer->kampanyaliStoklar->cxkampanyali->isColumnVisible(u"KALAN"));
+        QVERIFY(!dealer->host()->feature<TKampanyaliStoklar>()->cxkampanyali->isColumnVisible(u"KALAN"));
     }
 
     void failedLoadKeepsTheOldRows()
     {
         test::MessageDialogRecorder dialogs;
         auto f = form();
-        showTab(*f, f->syeniler, *f->yeniStoklar);
+        showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
         const QList<int> rows = stocknos(f->YENILER);
         const QString shown = caption(*f, f->syeniler);
         QVERIFY(!rows.isEmpty());
         f->bagc.Params.setValue(connparam::Port, QString::number(test::deadPort()));
-        showTab(*f, f->syeniler, *f->yeniStoklar);
+        showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
         QCOMPARE(dialogs.texts(), QStringList{u"Bağlantı Kurulamıyor Lütfen Tekrar Deneyin ...!"_qs});
         QCOMPARE(dialogs.last().kind, TMsgDlgType::mtError);
         QCOMPARE(stocknos(f->YENILER), rows);
         QCOMPARE(caption(*f, f->syeniler), shown);
-        QVERIFY(f->yeniStoklar->cxGrid6->isEnabled());
-        QCOMPARE(f->yeniStoklar->cxGrid6->rowCount(), rows.size());
+        QVERIFY(f->host()->feature<TYeniStoklar>()->cxGrid6->isEnabled());
+        QCOMPARE(f->host()->feature<TYeniStoklar>()->cxGrid6->rowCount(), rows.size());
     }
 
     void serverErrorKeepsTheOldRows()
     {
         test::MessageDialogRecorder dialogs;
         auto f = form();
-        showTab(*f, f->skampanyali, *f->kampanyaliStoklar);
+        showTab(*f, f->skampanyali, *f->host()->feature<TKampanyaliStoklar>());
         const QList<int> rows = stocknos(f->kampstok);
         m_server->faults().errorNextCall = true;
-        showTab(*f, f->skampanyali, *f->kampanyaliStoklar);
+        showTab(*f, f->skampanyali, *f->host()->feature<TKampanyaliStoklar>());
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(stocknos(f->kampstok), rows);
     }
@@ -206,24 +207,24 @@ private slots:
     void doubleClickAddsOrChanges()
     {
         auto f = form();
-        showTab(*f, f->skampanyali, *f->kampanyaliStoklar);
+        showTab(*f, f->skampanyali, *f->host()->feature<TKampanyaliStoklar>());
         QVERIFY(f->kampstok.rowCount() >= 2);
         const int inBasket = f->kampstok.value(0, f->kampstok.columnIndex(u"STOK_STOKNO")).toInt();
         const int notInBasket = f->kampstok.value(1, f->kampstok.columnIndex(u"STOK_STOKNO")).toInt();
         f->sepet.setColumns({{u"SIRANO"_qs, FieldType::Int32}, {u"STOKNO"_qs, FieldType::Int32}});
         f->sepet.appendRow({77, inBasket});
         QList<int> added, changed;
-        ItemListTab& list = *f->kampanyaliStoklar;
+        ItemListTab& list = *f->host()->feature<TKampanyaliStoklar>();
         list.openAdd = [&](int stokno) {
             added << stokno;
             QCOMPARE(f->kampstok.fieldByName(u"STOK_STOKNO").toInt(), stokno); // positioned for the add command
         };
         list.openChange = [&](int sirano) { changed << sirano; };
-        VelunGrid* g = f->kampanyaliStoklar->cxkampanyali;
+        VelunGrid* g = f->host()->feature<TKampanyaliStoklar>()->cxkampanyali;
         g->setFocusedCell(0, u"ADI");
-        f->kampanyaliStoklar->cxGridDBTableViewkampanyaliDblClick();
+        f->host()->feature<TKampanyaliStoklar>()->cxGridDBTableViewkampanyaliDblClick();
         g->setFocusedCell(1, u"ADI");
-        f->kampanyaliStoklar->cxGridDBTableViewkampanyaliDblClick();
+        f->host()->feature<TKampanyaliStoklar>()->cxGridDBTableViewkampanyaliDblClick();
         QCOMPARE(changed, QList<int>{77});
         QCOMPARE(added, QList<int>{notInBasket});
     }
@@ -231,17 +232,17 @@ private slots:
     void basketIsLoadedBeforeTheDispatch()
     {
         auto f = form();
-        showTab(*f, f->syeniler, *f->yeniStoklar);
+        showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
         QVERIFY(!f->sepet.active());
         int reloads = 0;
-        f->yeniStoklar->reloadBasket = [&] {
+        f->host()->feature<TYeniStoklar>()->reloadBasket = [&] {
             ++reloads;
             f->sepet.setColumns({{u"SIRANO"_qs, FieldType::Int32}, {u"STOKNO"_qs, FieldType::Int32}});
         };
         QList<int> added;
-        f->yeniStoklar->openAdd = [&](int stokno) { added << stokno; };
-        f->yeniStoklar->cxGrid6->setFocusedCell(0, u"ADI");
-        f->yeniStoklar->cxGridDBTableView5DblClick();
+        f->host()->feature<TYeniStoklar>()->openAdd = [&](int stokno) { added << stokno; };
+        f->host()->feature<TYeniStoklar>()->cxGrid6->setFocusedCell(0, u"ADI");
+        f->host()->feature<TYeniStoklar>()->cxGridDBTableView5DblClick();
         QCOMPARE(reloads, 1);
         QCOMPARE(added.size(), 1);
     }
@@ -250,7 +251,7 @@ private slots:
     void newCampaignItemOpensWithTheCampaignLabel()
     {
         auto f = form();
-        showTab(*f, f->syeniler, *f->yeniStoklar);
+        showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
         MemDataset& y = f->YENILER;
         int row = -1;
         for (int r = 0; r < y.rowCount() && row < 0; ++r)
@@ -266,8 +267,8 @@ private slots:
             rate = d->indoran->text();
             d->reject();
         });
-        f->yeniStoklar->cxGrid6->setFocusedCell(row, u"ADI");
-        f->yeniStoklar->cxGridDBTableView5DblClick();
+        f->host()->feature<TYeniStoklar>()->cxGrid6->setFocusedCell(row, u"ADI");
+        f->host()->feature<TYeniStoklar>()->cxGridDBTableView5DblClick();
         QCOMPARE(label, u"Kampanyalı"_qs);
         QCOMPARE(rate, FormatFloat(kMoneyDisplayFormat, y.value(row, y.columnIndex(u"INDIRIM")).toDouble(), QLocale()));
     }
@@ -279,9 +280,9 @@ private slots:
         f->writeHeader(f->sbilgi);
         f->YENILER.setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
         f->kampstok.setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
-        showTab(*f, f->skampanyali, *f->kampanyaliStoklar);
+        showTab(*f, f->skampanyali, *f->host()->feature<TKampanyaliStoklar>());
         QVERIFY(!test::saveScreenshot(f.get(), u"campaign-list"_qs).isEmpty());
-        showTab(*f, f->syeniler, *f->yeniStoklar);
+        showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
         QVERIFY(!test::saveScreenshot(f.get(), u"new-items"_qs).isEmpty());
         SetScreenWidthSource(nullptr);
     }

@@ -1,6 +1,8 @@
 // The login window against the real server: the decisions in their order, "ayar.ini", the keys.
+#include "account/account.h"
 #include "account/tseccari.h"
-#include "app/utils.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/utils.h"
 #include "login/ayarini.h"
 #include "login/tdosyaindir.h"
 #include "login/tgirisform.h"
@@ -87,6 +89,8 @@ class TestLogin : public QObject
     std::unique_ptr<test::TestServer> m_server;
     ServerConnection m_bagc;
     TSonucBilgisi m_sbilgi;
+    // What the main window would offer: the customer selection opens through it.
+    FeatureHost m_host{nullptr, m_bagc, m_sbilgi, nullptr, nullptr};
 
     std::unique_ptr<Tgirisform> openLogin(const QString& machine)
     {
@@ -95,6 +99,7 @@ class TestLogin : public QObject
         auto form = std::make_unique<Tgirisform>(nullptr);
         form->bagim = &m_bagc;
         form->Bilgim = &m_sbilgi;
+        form->host = &m_host;
         form->show();
         return form;
     }
@@ -117,6 +122,7 @@ private slots:
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         platform::setPauseFunction([](std::chrono::milliseconds) {});
         m_server = std::make_unique<test::TestServer>();
+        InstallAccount(m_host);
         qputenv("VELUN_SERVER_HOST", "127.0.0.1");
         m_bagc.Params.setValue(connparam::Port, QString::number(m_server->port()));
     }

@@ -1,10 +1,11 @@
 // The main window against the real server: start-up with the login, the header, the user types,
 // the close question, the search bar, the tabs, the legend and the general menu.
-#include "app/artwork.h"
-#include "app/busyindicator.h"
+#include "app/kit/artwork.h"
+#include "app/kit/busyindicator.h"
 #include "app/tform1.h"
-#include "app/utils.h"
-#include "app/velunstyle.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/utils.h"
+#include "app/kit/velunstyle.h"
 #include "login/tgirisform.h"
 #include "login/tkullanicikayit.h"
 #include "platform/pause.h"
@@ -73,7 +74,7 @@ class TestMainWindow : public QObject
     {
         qputenv("VELUN_MACHINE_ID", machine.toUtf8());
         auto form = std::make_unique<TForm1>();
-        QSignalSpy started(form.get(), &TForm1::startupCompleted);
+        QSignalSpy started(form->host(), &FeatureHost::startupCompleted);
         test::onNextModal([name, password](QWidget* window) {
             auto* login = qobject_cast<Tgirisform*>(window);
             QVERIFY(login);
@@ -165,8 +166,8 @@ private slots:
         test::MessageDialogRecorder dialogs;
         test::EndProcessRecorder ends;
         TForm1 form;
-        QSignalSpy applied(&form, &TForm1::customerTypeApplied);
-        QSignalSpy started(&form, &TForm1::startupCompleted);
+        QSignalSpy applied(form.host(), &FeatureHost::customerTypeApplied);
+        QSignalSpy started(form.host(), &FeatureHost::startupCompleted);
         test::onNextModal([cancel](QWidget* window) {
             auto* login = qobject_cast<Tgirisform*>(window);
             QVERIFY(login);
@@ -204,7 +205,7 @@ private slots:
         QFETCH(bool, customerButton);
         QFETCH(bool, campaignTab);
         TForm1 form;
-        QSignalSpy applied(&form, &TForm1::customerTypeApplied);
+        QSignalSpy applied(form.host(), &FeatureHost::customerTypeApplied);
         form.sbilgi.setMusteriTipi(type);
         form.applyCustomerType();
 
@@ -331,8 +332,8 @@ private slots:
     void searchButtonsWhileSearchRuns()
     {
         TForm1 form;
-        QSignalSpy searches(&form, &TForm1::searchRequested);
-        QSignalSpy cleared(&form, &TForm1::stockListCleared);
+        QSignalSpy searches(form.host(), &FeatureHost::searchRequested);
+        QSignalSpy cleared(form.host(), &FeatureHost::stockListCleared);
         form.stok.setColumns({{QStringLiteral("ADI"), FieldType::Text}});
         form.stok.appendRow({QStringLiteral("FREN BALATASI")});
         form.sPageControl1->setTabText(0, QStringLiteral("1=Stok Listesi"));
@@ -363,7 +364,7 @@ private slots:
         TForm1 form;
         form.show();
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QSignalSpy cleared(&form, &TForm1::stockListCleared);
+        QSignalSpy cleared(form.host(), &FeatureHost::stockListCleared);
         if (stockOpen) {
             form.stok.setColumns({{QStringLiteral("ADI"), FieldType::Text}});
             form.stok.appendRow({QStringLiteral("FREN BALATASI")});
@@ -391,7 +392,7 @@ private slots:
         // Two letters: both ways reach the search, which only warns (no server call starts).
         test::MessageDialogRecorder dialogs;
         TForm1 form;
-        QSignalSpy searches(&form, &TForm1::searchRequested);
+        QSignalSpy searches(form.host(), &FeatureHost::searchRequested);
         form.araedit->setText(QStringLiteral("FR"));
         QTest::mouseClick(form.SpeedButton2, Qt::LeftButton);
         QCOMPARE(searches.count(), 1);
@@ -446,10 +447,10 @@ private slots:
     {
         TForm1 form;
         QStringList calls;
-        form.setShowHook(form.sstoklistesi, [&] { calls << QStringLiteral("stok+"); });
-        form.setHideHook(form.sstoklistesi, [&] { calls << QStringLiteral("stok-"); });
-        form.setShowHook(form.sTabbakiyeler, [&] { calls << QStringLiteral("bakiye+"); });
-        form.setHideHook(form.sTabbakiyeler, [&] { calls << QStringLiteral("bakiye-"); });
+        form.host()->setShowHook(form.sstoklistesi, [&] { calls << QStringLiteral("stok+"); });
+        form.host()->setHideHook(form.sstoklistesi, [&] { calls << QStringLiteral("stok-"); });
+        form.host()->setShowHook(form.sTabbakiyeler, [&] { calls << QStringLiteral("bakiye+"); });
+        form.host()->setHideHook(form.sTabbakiyeler, [&] { calls << QStringLiteral("bakiye-"); });
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         form.sPageControl1->setCurrentWidget(form.sTabbakiyeler);
@@ -581,7 +582,7 @@ private slots:
     {
         TForm1 form;
         StartupTaskContext context;
-        context.form = &form;
+        context.host = form.host();
         context.bilgi.setADI(QStringLiteral("DEMO"));
         context.bilgi.setCariAdi(QStringLiteral("ÖZ KARDEŞLER"));
         context.bilgi.setSaticiAdi(QStringLiteral("AHMET YILMAZ"));
@@ -596,10 +597,10 @@ private slots:
         // A window closed before the step runs is left alone.
         auto gone = std::make_unique<TForm1>();
         StartupTaskContext late;
-        late.form = gone.get();
+        late.host = gone->host();
         gone.reset();
         TForm1::AnaBilgiAl(late);
-        QVERIFY(!late.form);
+        QVERIFY(!late.host);
     }
 
     void screenshot()

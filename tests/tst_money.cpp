@@ -1,6 +1,6 @@
 // Money as people read it and as the client computes it, under Turkish, English and C number settings,
 // whatever the C library's own number settings (LC_NUMERIC) are at the time.
-#include "app/moneyedit.h"
+#include "app/kit/moneyedit.h"
 #include "catalogue/quantitymath.h"
 #include "server/displayformat.h"
 

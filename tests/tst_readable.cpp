@@ -1,8 +1,9 @@
 // Every grid a dealer or a representative reads, against the real server at the two screen sizes
 // the users have: no caption word, number, date, code or sum is shown cut.
 #include "app/tform1.h"
-#include "app/velungrid.h"
-#include "app/velunstyle.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/velungrid.h"
+#include "app/kit/velunstyle.h"
 #include "catalogue/itemlists.h"
 #include "catalogue/stoklistesi.h"
 #include "catalogue/tsepet.h"
@@ -77,30 +78,30 @@ private slots:
         auto f = form(screen, type);
         f->araedit->setText(u"FREN"_qs);
         QTest::keyClick(f->araedit, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!f->stokListesi->searching() && f->stok.RecordCount() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f->host()->feature<TStokListesi>()->searching() && f->stok.RecordCount() > 0, 20000);
         QApplication::processEvents();
-        expectWhole(*f->stokListesi->cxGrid1, "stock list");
+        expectWhole(*f->host()->feature<TStokListesi>()->cxGrid1, "stock list");
 
         f->sPageControl1->setCurrentWidget(f->ssepet);
         QApplication::processEvents();
-        expectWhole(*f->sepetSekmesi->cxGrid2, "basket");
+        expectWhole(*f->host()->feature<TSepet>()->cxGrid2, "basket");
 
         f->sPageControl1->setCurrentWidget(f->syeniler);
-        QTRY_VERIFY_WITH_TIMEOUT(f->yeniStoklar->grid()->isEnabled() && f->YENILER.RecordCount() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->host()->feature<TYeniStoklar>()->grid()->isEnabled() && f->YENILER.RecordCount() > 0, 20000);
         QApplication::processEvents();
-        expectWhole(*f->yeniStoklar->grid(), "new items");
+        expectWhole(*f->host()->feature<TYeniStoklar>()->grid(), "new items");
 
         f->sPageControl1->setCurrentWidget(f->skampanyali);
-        QTRY_VERIFY_WITH_TIMEOUT(f->kampanyaliStoklar->grid()->isEnabled() && f->kampstok.RecordCount() > 0, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(f->host()->feature<TKampanyaliStoklar>()->grid()->isEnabled() && f->kampstok.RecordCount() > 0, 20000);
         QApplication::processEvents();
-        expectWhole(*f->kampanyaliStoklar->grid(), "campaign items");
+        expectWhole(*f->host()->feature<TKampanyaliStoklar>()->grid(), "campaign items");
 
         // A window narrower than 1153 pixels: the prices go into one drawn cell.
         f->sPageControl1->setCurrentWidget(f->sstoklistesi);
         f->resize(1100, screen.height() - 30);
         QApplication::processEvents();
-        QVERIFY(f->stokListesi->cxGrid1->isColumnVisible(u"Fiyat Bilgisi"));
-        expectWhole(*f->stokListesi->cxGrid1, "narrow stock list");
+        QVERIFY(f->host()->feature<TStokListesi>()->cxGrid1->isColumnVisible(u"Fiyat Bilgisi"));
+        expectWhole(*f->host()->feature<TStokListesi>()->cxGrid1, "narrow stock list");
     }
 };
 

@@ -2,7 +2,8 @@
 // mark sent at once, deletes with their questions, the four send checks in order, and a sent order
 // that lands in the server's store.
 #include "app/tform1.h"
-#include "app/velungrid.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/velungrid.h"
 #include "catalogue/siparisformu.h"
 #include "catalogue/tonaysip.h"
 #include "catalogue/tsepet.h"
@@ -10,7 +11,7 @@
 #include "server/dataset.h"
 #include "server/displayformat.h"
 #include "server/servermethods1client.h"
-#include "app/velunstyle.h"
+#include "app/kit/velunstyle.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testserver.h"
 
@@ -71,7 +72,7 @@ private slots:
     {
         auto f = form();
         f->sPageControl1->setCurrentWidget(f->ssepet);
-        TSepet& s = *f->sepetSekmesi;
+        TSepet& s = *f->host()->feature<TSepet>();
         QVERIFY(f->sepet.active());
         QCOMPARE(caption(*f), QString::number(f->sepet.RecordCount()) + u"=Sepet"_qs);
         const BasketTotals t = ComputeBasketTotals(f->sepet);
@@ -93,7 +94,7 @@ private slots:
         test::MessageDialogRecorder dialogs;
         auto f = form();
         f->sPageControl1->setCurrentWidget(f->ssepet);
-        TSepet& s = *f->sepetSekmesi;
+        TSepet& s = *f->host()->feature<TSepet>();
         TSiparisFormu& o = *s.siparisFormu;
         s.Button5Click(); // nothing selected
         o.Button1Click();
@@ -119,7 +120,7 @@ private slots:
     {
         auto f = form();
         f->sPageControl1->setCurrentWidget(f->ssepet);
-        TSepet& s = *f->sepetSekmesi;
+        TSepet& s = *f->host()->feature<TSepet>();
         s.Button4Click();
         QVERIFY(f->sepet.RecordCount() > 0);
         const int sirano = f->sepet.value(0, f->sepet.columnIndex(u"SIRANO")).toInt();
@@ -136,7 +137,7 @@ private slots:
     {
         auto f = form();
         f->sPageControl1->setCurrentWidget(f->ssepet);
-        TSepet& s = *f->sepetSekmesi;
+        TSepet& s = *f->host()->feature<TSepet>();
         s.Button4Click();
         QVERIFY(f->sepet.RecordCount() > 0);
         const int sirano = f->sepet.value(0, f->sepet.columnIndex(u"SIRANO")).toInt();
@@ -164,7 +165,7 @@ private slots:
         test::MessageDialogRecorder dialogs;
         auto f = form();
         f->sPageControl1->setCurrentWidget(f->ssepet);
-        TSepet& s = *f->sepetSekmesi;
+        TSepet& s = *f->host()->feature<TSepet>();
         const int before = f->sepet.RecordCount();
         QVERIFY(before > 1);
         dialogs.answerNext(TMsgDlgBtn::mbNo);
@@ -183,7 +184,7 @@ private slots:
         SetScreenWidthSource([] { return 1920; });
         auto f = form();
         f->writeHeader(f->sbilgi);
-        TSepet& s = *f->sepetSekmesi;
+        TSepet& s = *f->host()->feature<TSepet>();
         f->resize(1600, 800);
         f->sPageControl1->setCurrentWidget(f->ssepet);
         s.Button4Click();
@@ -205,7 +206,7 @@ private slots:
         test::MessageDialogRecorder dialogs;
         auto f = form();
         f->sPageControl1->setCurrentWidget(f->ssepet);
-        TSepet& s = *f->sepetSekmesi;
+        TSepet& s = *f->host()->feature<TSepet>();
         TSiparisFormu& o = *s.siparisFormu;
         s.Button4Click();
         const int lines = f->sepet.RecordCount();

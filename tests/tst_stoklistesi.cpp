@@ -1,13 +1,14 @@
 // The catalogue tab: search box rules, the background search against the real server, the
 // wide / narrow layout, the price-information cell and the double-click dispatch.
-#include "app/busyindicator.h"
+#include "app/kit/busyindicator.h"
 #include "app/tform1.h"
-#include "app/velungrid.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/velungrid.h"
 #include "catalogue/stoklistesi.h"
 #include "platform/pause.h"
 #include "server/dataset.h"
 #include "server/servermethods1client.h"
-#include "app/velunstyle.h"
+#include "app/kit/velunstyle.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testserver.h"
 
@@ -74,7 +75,7 @@ class TestStokListesi : public QObject
     {
         f.araedit->setText(text);
         QTest::keyClick(f.araedit, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.stokListesi->searching(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.host()->feature<TStokListesi>()->searching(), 20000);
     }
 
 private slots:
@@ -114,7 +115,7 @@ private slots:
         QTest::keyClick(f->araedit, Qt::Key_Return);
         QCOMPARE(dialogs.texts(), QStringList{u"Lütfen en az 3 harf giriniz !"_qs});
         QCOMPARE(f->sPageControl1->currentWidget(), f->sstoklistesi);
-        QVERIFY(!f->stokListesi->searching());
+        QVERIFY(!f->host()->feature<TStokListesi>()->searching());
         QVERIFY(f->araedit->isEnabled());
     }
 
@@ -129,7 +130,7 @@ private slots:
         QVERIFY(f->araedit->isEnabled());
         QCOMPARE(f->araedit->selectedText(), f->araedit->text());
         QVERIFY(!f->gifstokara->isRunning());
-        QCOMPARE(f->stokListesi->cxGrid1->rowCount(), f->stok.RecordCount());
+        QCOMPARE(f->host()->feature<TStokListesi>()->cxGrid1->rowCount(), f->stok.RecordCount());
     }
 
     void unreachableServerEmptiesTheList()
@@ -162,8 +163,8 @@ private slots:
         QFETCH(bool, wide);
         auto f = form(m_server->port(), type);
         f->resize(width, 662);
-        f->stokListesi->StokGridLayout();
-        VelunGrid* g = f->stokListesi->cxGrid1;
+        f->host()->feature<TStokListesi>()->StokGridLayout();
+        VelunGrid* g = f->host()->feature<TStokListesi>()->cxGrid1;
         QCOMPARE(g->rowHeight(), wide ? 60 : 100);
         QCOMPARE(g->isColumnVisible(u"Fiyat Bilgisi"), !wide);
         QCOMPARE(g->isColumnVisible(u"NETFIYAT"), wide);
@@ -218,13 +219,13 @@ private slots:
         f->sepet.setColumns({{u"SIRANO"_qs, FieldType::Int32}, {u"STOKNO"_qs, FieldType::Int32}});
         f->sepet.appendRow({55, 8});
         QList<int> added, changed;
-        f->stokListesi->openAdd = [&](int stokno) { added << stokno; };
-        f->stokListesi->openChange = [&](int sirano) { changed << sirano; };
-        VelunGrid* g = f->stokListesi->cxGrid1;
+        f->host()->feature<TStokListesi>()->openAdd = [&](int stokno) { added << stokno; };
+        f->host()->feature<TStokListesi>()->openChange = [&](int sirano) { changed << sirano; };
+        VelunGrid* g = f->host()->feature<TStokListesi>()->cxGrid1;
         g->setFocusedCell(0, u"ADI");
-        f->stokListesi->cxGrid1DBTableView1DblClick();
+        f->host()->feature<TStokListesi>()->cxGrid1DBTableView1DblClick();
         g->setFocusedCell(1, u"ADI");
-        f->stokListesi->cxGrid1DBTableView1DblClick();
+        f->host()->feature<TStokListesi>()->cxGrid1DBTableView1DblClick();
         QCOMPARE(added, QList<int>{7});
         QCOMPARE(changed, QList<int>{55}); // already in the basket: its line is changed, not added twice
     }
@@ -232,7 +233,7 @@ private slots:
     void contextMenuOpensTheOrderWindows()
     {
         auto f = form(m_server->port());
-        TStokListesi& list = *f->stokListesi;
+        TStokListesi& list = *f->host()->feature<TStokListesi>();
         emit list.popstok->aboutToShow();
         QVERIFY(!list.B1->isEnabled()); // nothing to open yet
         QVERIFY(!list.s3->isEnabled());

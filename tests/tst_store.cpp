@@ -5,10 +5,10 @@
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
-#include "server/baglantiu.h"
-#include "server/json.h"
-#include "server/mobilstokunit.h"
-#include "server/wire.h"
+#include "server/protocol/baglantiu.h"
+#include "server/protocol/json.h"
+#include "server/protocol/mobilstokunit.h"
+#include "server/protocol/wire.h"
 #include "tests/support/testserver.h"
 
 #include <QCryptographicHash>

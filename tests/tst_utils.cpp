@@ -2,16 +2,16 @@
 // and folder helpers, the default error handler, the connection-failure message, the artwork, the
 // busy animation and the style "velun".
 
-#include "app/artwork.h"
-#include "app/busyindicator.h"
-#include "app/utils.h"
-#include "app/velunapplication.h"
-#include "app/velunstyle.h"
+#include "app/kit/artwork.h"
+#include "app/kit/busyindicator.h"
+#include "app/kit/utils.h"
+#include "app/kit/velunapplication.h"
+#include "app/kit/velunstyle.h"
 #include "platform/pause.h"
 #include "server/backgroundtask.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
-#include "server/errors.h"
+#include "server/protocol/errors.h"
 #include "tests/support/guitest.h"
 #include "tests/support/testserver.h"
 

@@ -1,8 +1,8 @@
 // JSON codecs, frames and value kinds: round trips and a table of malformed inputs.
-#include "server/errors.h"
-#include "server/frame.h"
-#include "server/json.h"
-#include "server/wire.h"
+#include "server/protocol/errors.h"
+#include "server/protocol/frame.h"
+#include "server/protocol/json.h"
+#include "server/protocol/wire.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 // "Excel Kaydet": workbooks written by the program, read back by independent readers (xlrd and
 // LibreOffice), the save dialog's answers and failed writes.
 
-#include "app/spreadsheetexport.h"
-#include "app/velungrid.h"
+#include "app/kit/spreadsheetexport.h"
+#include "app/kit/velungrid.h"
 #include "server/dataset.h"
-#include "app/xlsworkbook.h"
+#include "app/core/xlsworkbook.h"
 #include "tests/support/guitest.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 // Driving the real windows in tests: message boxes answered from a queue, the process end seen
 // instead of suffered, modal windows handled while the code under test waits in exec(), screenshots.
 
-#include "app/utils.h"
+#include "app/kit/utils.h"
 #include "platform/processend.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #include "tests/support/readability.h"
 
-#include "app/velungrid.h"
+#include "app/kit/velungrid.h"
 #include "server/dataset.h"
 #include "server/datasetmodel.h"
 

@@ -5,7 +5,7 @@
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/serverthread.h"
-#include "server/baglantiu.h"
+#include "server/protocol/baglantiu.h"
 
 #include <QTemporaryDir>
 #include <QThread>

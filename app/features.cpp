@@ -1,0 +1,16 @@
+#include "app/features.h"
+
+#include "account/account.h"
+#include "catalogue/catalogue.h"
+#include "notices/notices.h"
+
+namespace velun {
+
+void InstallFeatures(FeatureHost& host)
+{
+    InstallCatalogue(host); // stock list, basket and order form, new and campaign items
+    InstallAccount(host);   // customer selection
+    InstallNotices(host);   // news line, tab counters, rates, opening screens, banner
+}
+
+} // namespace velun

@@ -1,0 +1,27 @@
+#include "catalogue/catalogue.h"
+
+#include "app/kit/featurehost.h"
+#include "catalogue/itemlists.h"
+#include "catalogue/stoklistesi.h"
+#include "catalogue/tsepet.h"
+
+namespace velun {
+
+void InstallCatalogue(FeatureHost& host)
+{
+    auto* stokListesi = new TStokListesi(host);
+    auto* sepet = new TSepet(host);
+    auto* yeniler = new TYeniStoklar(host);
+    auto* kampanyali = new TKampanyaliStoklar(host);
+    host.addCommand(u"sepet.yenile"_qs, [sepet](const QVariantList&) {
+        sepet->ReloadBasket();
+        return QVariant(true);
+    });
+    // Every list's quantity dialog ends with the basket reload.
+    const auto reload = [&host] { host.run(u"sepet.yenile"_qs); };
+    stokListesi->reloadBasket = reload;
+    yeniler->reloadBasket = reload;
+    kampanyali->reloadBasket = reload;
+}
+
+} // namespace velun
