@@ -63,23 +63,37 @@ void checkParams(const MethodSignature& signature, const json::Array& params)
     }
 }
 
-const json::Value& Args::at(int ordinal) const
+const json::Value& Args::input(QStringView name, ParamKind kind) const
 {
-    if (ordinal < 0 || ordinal >= static_cast<int>(m_params.size()))
-        throw ParameterError(QStringLiteral("%1: %2. parametre yok").arg(m_signature.name).arg(ordinal));
-    return m_params[static_cast<size_t>(ordinal)];
+    int ordinal = 0;
+    for (const ParamSignature& p : m_signature.params) {
+        if (p.out)
+            continue;
+        if (p.name == name) {
+            if (p.kind != kind)
+                throw HandlerFault(
+                    QStringLiteral("%1: işleyici %2 girdisini %3 olarak istedi, yöntemde %4")
+                        .arg(m_signature.name, name, describeKind(kind), describeKind(p.kind)));
+            if (ordinal >= static_cast<int>(m_params.size()))
+                throw ParameterError(
+                    QStringLiteral("%1: %2. parametre yok").arg(m_signature.name).arg(ordinal));
+            return m_params[static_cast<size_t>(ordinal)];
+        }
+        ++ordinal;
+    }
+    throw HandlerFault(
+        QStringLiteral("%1: işleyici olmayan bir girdiyi istedi: %2").arg(m_signature.name, name));
 }
 
-QString Args::text(int ordinal) const { return wire::toText(at(ordinal)); }
-qint32 Args::int32(int ordinal) const { return wire::toInt32(at(ordinal)); }
-qint64 Args::int64(int ordinal) const { return wire::toInt64(at(ordinal)); }
-double Args::dbl(int ordinal) const { return wire::toDouble(at(ordinal)); }
-bool Args::boolean(int ordinal) const { return wire::toBoolean(at(ordinal)); }
-const json::Value& Args::recordJson(int ordinal) const { return wire::toRecord(at(ordinal)); }
+QString Args::text(QStringView name) const { return wire::toText(input(name, ParamKind::Text)); }
+qint32 Args::int32(QStringView name) const { return wire::toInt32(input(name, ParamKind::Int32)); }
+qint64 Args::int64(QStringView name) const { return wire::toInt64(input(name, ParamKind::Int64)); }
+double Args::dbl(QStringView name) const { return wire::toDouble(input(name, ParamKind::Double)); }
+bool Args::boolean(QStringView name) const { return wire::toBoolean(input(name, ParamKind::Boolean)); }
 
-std::optional<TSonucBilgisi> Args::login(int ordinal) const
+std::optional<TSonucBilgisi> Args::login(QStringView name) const
 {
-    const json::Value& r = recordJson(ordinal);
+    const json::Value& r = wire::toRecord(input(name, ParamKind::LoginRecord));
     if (r.isNull())
         return std::nullopt;
     return records::fromJson<TSonucBilgisi>(r);
@@ -102,7 +116,8 @@ void Reply::result(json::Value tagged)
 
 void Dispatcher::add(const QString& method, Handler handler)
 {
-    Q_ASSERT(findMethod(method));
+    if (!findMethod(method))
+        throw HandlerFault(QStringLiteral("Katalogda olmayan bir yönteme işleyici: %1").arg(method));
     m_handlers.insert(method, std::move(handler));
 }
 
@@ -165,6 +180,10 @@ json::Value Dispatcher::handleValue(const QByteArray& payload)
         return wire::makeReply(std::move(values));
     } catch (const json::ParseError& e) {
         return wire::makeErrorReply(QStringLiteral("EProtocolError"), QString::fromUtf8(e.what()));
+    } catch (const HandlerFault& e) {
+        // A fault of this server's code, not of the request: said on the console as well.
+        qCritical("velun-server: %s", qUtf8Printable(e.message()));
+        return wire::makeErrorReply(e.className(), e.message());
     } catch (const VelunError& e) {
         return wire::makeErrorReply(e.className(), e.message());
     } catch (const std::exception& e) {

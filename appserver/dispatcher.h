@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 namespace velun::appserver {
 
@@ -26,25 +27,36 @@ public:
     QString className() const override { return QStringLiteral("EVelunError"); }
 };
 
-// The positional inputs of one call, already checked against the method's kinds.
+// The inputs of one call, already checked against the method's kinds, read by their names in the
+// catalogue. Handlers get them through the generated struct of their method (appserver/methodargs.h),
+// which reads every field here. Asking for a name the method has no input of, or for a kind other than
+// the one it declares, is a fault of the handler: it throws HandlerFault, never a default value.
 class Args
 {
 public:
     Args(const MethodSignature& signature, const json::Array& params) : m_signature(signature), m_params(params) {}
-    QString text(int ordinal) const;
-    qint32 int32(int ordinal) const;
-    qint64 int64(int ordinal) const;
-    double dbl(int ordinal) const;
-    bool boolean(int ordinal) const;
+    QString text(QStringView name) const;
+    qint32 int32(QStringView name) const;
+    qint64 int64(QStringView name) const;
+    double dbl(QStringView name) const;
+    bool boolean(QStringView name) const;
     // The login record argument; nullopt when it was sent as null.
-    std::optional<TSonucBilgisi> login(int ordinal) const;
-    const json::Value& recordJson(int ordinal) const;
+    std::optional<TSonucBilgisi> login(QStringView name) const;
     const MethodSignature& signature() const { return m_signature; }
 
 private:
-    const json::Value& at(int ordinal) const;
+    const json::Value& input(QStringView name, ParamKind kind) const;
     const MethodSignature& m_signature;
     const json::Array& m_params;
+};
+
+// A handler asked for an input its method does not have, or registered for a method the catalogue
+// does not have: the server's own fault. Travels as class "EHandlerFault".
+class HandlerFault : public VelunError
+{
+public:
+    using VelunError::VelunError;
+    QString className() const override { return QStringLiteral("EHandlerFault"); }
 };
 
 // Collects the out parameters and the result at their ordinals.
@@ -88,6 +100,24 @@ class Dispatcher
 {
 public:
     explicit Dispatcher(Database& database) : m_database(database) {}
+    // Registers the handler of a method by its generated input struct, which names the method:
+    //     void sepetEkle(CallContext&, const SepetEkleArgs& args, Reply&);   dispatcher.add(sepetEkle);
+    //     dispatcher.add<TeslimVerArgs>([](CallContext&, const TeslimVerArgs&, Reply&) { ... });
+    template <class MethodArgs, class F>
+        requires std::is_invocable_v<const F&, CallContext&, const MethodArgs&, Reply&>
+    void add(F handler)
+    {
+        add(MethodArgs::method(),
+            Handler([h = std::move(handler)](CallContext& ctx, const Args& args, Reply& reply) {
+                h(ctx, MethodArgs(args), reply);
+            }));
+    }
+    template <class MethodArgs>
+    void add(void (*handler)(CallContext&, const MethodArgs&, Reply&))
+    {
+        add<MethodArgs, decltype(handler)>(handler);
+    }
+    // Registers a handler on the raw inputs. Throws HandlerFault for a method not in the catalogue.
     void add(const QString& method, Handler handler);
     bool has(const QString& method) const { return m_handlers.contains(method); }
     FaultPlan& faults() { return m_faults; }

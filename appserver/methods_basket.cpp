@@ -15,6 +15,7 @@
 
 #include "appserver/database.h"
 #include "appserver/dispatcher.h"
+#include "appserver/methodargs.h"
 #include "appserver/methods.h"
 #include "appserver/pricing.h"
 #include "appserver/storequeries.h"
@@ -140,16 +141,17 @@ void repriceLine(CallContext& ctx, int lineNo, double quantity, const LineTerms&
           a.netBirimFiyat, a.netTutar, a.vergiTutari, a.kdvliTutar, mark == Mark::Select ? 1 : 0, giver, lineNo});
 }
 
-void sepetEkle(CallContext& ctx, const Args& args, Reply& reply)
+void sepetEkle(CallContext& ctx, const SepetEkleArgs& args, Reply& reply)
 {
-    const int customerNo = args.int32(1);
-    const int stockNo = args.int32(2);
-    const double quantity = args.dbl(5);
+    const int customerNo = args.carino;
+    const int stockNo = args.stokno;
+    const double quantity = args.miktar;
     checkQuantity(quantity);
-    const store::MachineUser user = actingUser(ctx, args.login(0), customerNo);
+    const store::MachineUser user = actingUser(ctx, args.bilgim, customerNo);
 
     inTransaction(ctx.db, [&] {
-        const LineTerms t = termsFor(ctx, user, customerNo, stockNo, SentTerms{args.dbl(7), args.dbl(8), args.int32(10)});
+        const LineTerms t =
+            termsFor(ctx, user, customerNo, stockNo, SentTerms{args.fiyat, args.indirim, args.k});
         QSqlQuery existing = exec(ctx.db,
                                   QStringLiteral("SELECT SIRANO, MIKTAR FROM sepet WHERE CARINO = ? AND STOKNO = ? "
                                                  "ORDER BY SIRANO LIMIT 1"),
@@ -174,26 +176,27 @@ void sepetEkle(CallContext& ctx, const Args& args, Reply& reply)
 }
 
 // Sets the quantity of one line (not added to it) and prices it again; the line keeps its selection mark.
-void sepetGuncelle(CallContext& ctx, const Args& args, Reply& reply)
+void sepetGuncelle(CallContext& ctx, const SepetGuncelleArgs& args, Reply& reply)
 {
-    const int customerNo = args.int32(1);
-    const double quantity = args.dbl(5);
-    const int lineNo = args.int32(10);
+    const int customerNo = args.carino;
+    const double quantity = args.miktar;
+    const int lineNo = args._sepetsirano;
     checkQuantity(quantity);
-    const store::MachineUser user = actingUser(ctx, args.login(0), customerNo);
+    const store::MachineUser user = actingUser(ctx, args.bilgim, customerNo);
 
     inTransaction(ctx.db, [&] {
         QSqlQuery line = exec(ctx.db, QStringLiteral("SELECT STOKNO FROM sepet WHERE SIRANO = ? AND CARINO = ?"),
                               {lineNo, customerNo});
         if (!line.next())
             throw BusinessError(QStringLiteral("Sepet satırı bulunamadı (satır %1)").arg(lineNo));
-        const LineTerms t = termsFor(ctx, user, customerNo, line.value(0).toInt(), SentTerms{args.dbl(7), args.dbl(8), 0});
+        const LineTerms t =
+            termsFor(ctx, user, customerNo, line.value(0).toInt(), SentTerms{args.fiyat, args.indirim, 0});
         repriceLine(ctx, lineNo, quantity, t, user.userId, Mark::Keep);
     });
     reply.result(wire::int32(1));
 }
 
-void sepetVerVelun(CallContext& ctx, const Args& args, Reply& reply)
+void sepetVerVelun(CallContext& ctx, const SepetVerVelunArgs& args, Reply& reply)
 {
     using F = FieldType;
     const QList<ColumnDef> columns = {
@@ -248,7 +251,7 @@ void sepetVerVelun(CallContext& ctx, const Args& args, Reply& reply)
             "LEFT JOIN stok_depo_durum d1 ON d1.STOKNO = b.STOKNO AND d1.DEPONO = 1 "
             "LEFT JOIN stok_depo_durum d2 ON d2.STOKNO = b.STOKNO AND d2.DEPONO = 2 "
             "WHERE b.CARINO = ? ORDER BY b.SIRANO"),
-        {args.int32(0)});
+        {args.carino});
     reply.result(wire::table(readTable(q, columns), wire::Kind::DataPacket));
 }
 
@@ -265,10 +268,10 @@ void logDeleted(CallContext& ctx, const QString& where, const QVariantList& bind
 }
 
 // 1 when the line was deleted, 0 when it was already gone.
-void sepetSatirSil(CallContext& ctx, const Args& args, Reply& reply)
+void sepetSatirSil(CallContext& ctx, const SepetSatirSilArgs& args, Reply& reply)
 {
-    const std::optional<TSonucBilgisi> login = args.login(0);
-    const int lineNo = args.int32(1);
+    const std::optional<TSonucBilgisi>& login = args.bilgi;
+    const int lineNo = args.satirno;
     int deleted = 0;
     inTransaction(ctx.db, [&] {
         QSqlQuery line = exec(ctx.db, QStringLiteral("SELECT CARINO FROM sepet WHERE SIRANO = ?"), {lineNo});
@@ -276,8 +279,8 @@ void sepetSatirSil(CallContext& ctx, const Args& args, Reply& reply)
         const store::MachineUser user = actingUser(ctx, login, customerNo);
         if (!line.isValid())
             return;
-        logDeleted(ctx, QStringLiteral("SIRANO = ?"), {lineNo}, store::nonNull(args.text(2)).left(kMaxOrderNoteChars),
-                   user.userId);
+        logDeleted(ctx, QStringLiteral("SIRANO = ?"), {lineNo},
+                   store::nonNull(args.aciklamam).left(kMaxOrderNoteChars), user.userId);
         exec(ctx.db, QStringLiteral("DELETE FROM sepet WHERE SIRANO = ?"), {lineNo});
         deleted = 1;
     });
@@ -285,9 +288,9 @@ void sepetSatirSil(CallContext& ctx, const Args& args, Reply& reply)
 }
 
 // Empties the basket of the login record's customer; the number of lines removed.
-void sepetHepsiniSil(CallContext& ctx, const Args& args, Reply& reply)
+void sepetHepsiniSil(CallContext& ctx, const SepetHepsiniSilArgs& args, Reply& reply)
 {
-    const std::optional<TSonucBilgisi> login = args.login(0);
+    const std::optional<TSonucBilgisi>& login = args.bilgi;
     const int customerNo = login ? login->CARINO() : 0;
     const store::MachineUser user = actingUser(ctx, login, customerNo);
     int deleted = 0;
@@ -299,10 +302,10 @@ void sepetHepsiniSil(CallContext& ctx, const Args& args, Reply& reply)
     reply.result(wire::int32(deleted));
 }
 
-void sepetSecimGuncelle(CallContext& ctx, const Args& args, Reply&)
+void sepetSecimGuncelle(CallContext& ctx, const SepetSecimGuncelleArgs& args, Reply&)
 {
-    const int lineNo = args.int32(0);
-    const int mark = args.int32(1);
+    const int lineNo = args.sirano;
+    const int mark = args.secim;
     if (mark != 0 && mark != 1)
         throw BusinessError(QStringLiteral("Seçim 0 ya da 1 olmalı"));
     QSqlQuery q = exec(ctx.db, QStringLiteral("UPDATE sepet SET SEC = ? WHERE SIRANO = ?"), {mark, lineNo});
@@ -317,12 +320,12 @@ void choiceTable(CallContext& ctx, Reply& reply, const QString& table)
     reply.result(wire::table(readTable(q, {{QStringLiteral("SIRANO"), FieldType::Int32}, {QStringLiteral("ADI"), FieldType::Text}})));
 }
 
-void kargolarVer(CallContext& ctx, const Args& args, Reply& reply)
+void kargolarVer(CallContext& ctx, const KargolarVerArgs& args, Reply& reply)
 {
     QSqlQuery q = exec(ctx.db,
                        QStringLiteral("SELECT ADI, SIRANO, UYARI FROM kargo_firmalari WHERE KARGOTURU = ? AND AKTIF = 1 "
                                       "ORDER BY SIRA, SIRANO"),
-                       {args.int32(0)});
+                       {args.gn});
     reply.result(wire::table(readTable(q, {{QStringLiteral("ADI"), FieldType::Text},
                                            {QStringLiteral("SIRANO"), FieldType::Int32},
                                            {QStringLiteral("UYARI"), FieldType::Text}})));
@@ -336,14 +339,14 @@ bool exists(CallContext& ctx, const QString& sql, const QVariantList& binds)
 
 // The selected lines of the customer's basket become one order in state "Alındı" and leave the basket,
 // all in one write transaction: a second send that waited for the lock finds nothing selected.
-bool saveOrder(CallContext& ctx, const Args& args)
+bool saveOrder(CallContext& ctx, const SiparisKaydetArgs& args)
 {
-    const int customerNo = args.int32(1);
-    const int delivery = args.int32(2);
-    const int cargoKind = args.int32(3);
-    const QString note = store::nonNull(args.text(4));
-    const int cargoFirm = args.int32(6);
-    const store::MachineUser user = actingUser(ctx, args.login(0), customerNo);
+    const int customerNo = args._carino;
+    const int delivery = args._teslim;
+    const int cargoKind = args._kargo;
+    const QString note = store::nonNull(args._aciklama);
+    const int cargoFirm = args._kargoyeni;
+    const store::MachineUser user = actingUser(ctx, args.BB, customerNo);
     if (note.size() > kMaxOrderNoteChars)
         throw BusinessError(QStringLiteral("Sipariş açıklaması çok uzun (en çok 4000 karakter)"));
 
@@ -384,19 +387,22 @@ bool saveOrder(CallContext& ctx, const Args& args)
 
 void registerBasketMethods(Dispatcher& dispatcher)
 {
-    dispatcher.add(QStringLiteral("SepetEkle"), sepetEkle);
-    dispatcher.add(QStringLiteral("SepetGuncelle"), sepetGuncelle);
-    dispatcher.add(QStringLiteral("SepetVerVelun"), sepetVerVelun);
-    dispatcher.add(QStringLiteral("SepetSatirSil"), sepetSatirSil);
-    dispatcher.add(QStringLiteral("SepetHepsiniSil"), sepetHepsiniSil);
-    dispatcher.add(QStringLiteral("SepetSecimGuncelle"), sepetSecimGuncelle);
-    dispatcher.add(QStringLiteral("TeslimVer"),
-                   [](CallContext& ctx, const Args&, Reply& reply) { choiceTable(ctx, reply, QStringLiteral("teslim_secenekleri")); });
-    dispatcher.add(QStringLiteral("KargoVer"),
-                   [](CallContext& ctx, const Args&, Reply& reply) { choiceTable(ctx, reply, QStringLiteral("kargo_turleri")); });
-    dispatcher.add(QStringLiteral("KargolarVer"), kargolarVer);
-    dispatcher.add(QStringLiteral("SiparisKaydet"),
-                   [](CallContext& ctx, const Args& args, Reply& reply) { reply.result(wire::boolean(saveOrder(ctx, args))); });
+    dispatcher.add(sepetEkle);
+    dispatcher.add(sepetGuncelle);
+    dispatcher.add(sepetVerVelun);
+    dispatcher.add(sepetSatirSil);
+    dispatcher.add(sepetHepsiniSil);
+    dispatcher.add(sepetSecimGuncelle);
+    dispatcher.add<TeslimVerArgs>([](CallContext& ctx, const TeslimVerArgs&, Reply& reply) {
+        choiceTable(ctx, reply, QStringLiteral("teslim_secenekleri"));
+    });
+    dispatcher.add<KargoVerArgs>([](CallContext& ctx, const KargoVerArgs&, Reply& reply) {
+        choiceTable(ctx, reply, QStringLiteral("kargo_turleri"));
+    });
+    dispatcher.add(kargolarVer);
+    dispatcher.add<SiparisKaydetArgs>([](CallContext& ctx, const SiparisKaydetArgs& args, Reply& reply) {
+        reply.result(wire::boolean(saveOrder(ctx, args)));
+    });
 }
 
 } // namespace velun::appserver

@@ -14,6 +14,7 @@
 
 #include "appserver/database.h"
 #include "appserver/dispatcher.h"
+#include "appserver/methodargs.h"
 #include "appserver/methods.h"
 #include "appserver/pricing.h"
 #include "appserver/searchindex.h"
@@ -278,10 +279,10 @@ std::optional<CustomerTerms> pricingFor(QSqlDatabase& db, int customerNo, bool c
     return terms;
 }
 
-void velunStokAra(CallContext& ctx, const Args& args, Reply& reply)
+void velunStokAra(CallContext& ctx, const VelunStokAraArgs& args, Reply& reply)
 {
-    const QString text = args.text(0);
-    const std::optional<TSonucBilgisi> login = args.login(1);
+    const QString& text = args.kod;
+    const std::optional<TSonucBilgisi>& login = args.bilgi;
     std::optional<CustomerTerms> pricing;
     // The login record only names the machine and the customer; who may see that customer's prices is ours to say.
     if (login) {
@@ -294,18 +295,19 @@ void velunStokAra(CallContext& ctx, const Args& args, Reply& reply)
     reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
 }
 
-void resimVer5(CallContext& ctx, const Args& args, Reply& reply)
+void resimVer5(CallContext& ctx, const ResimVer5Args& args, Reply& reply)
 {
-    QSqlQuery q = exec(ctx.db, QStringLiteral("SELECT RESIM FROM stok_resim WHERE STOKNO = ?"), {args.int32(0)});
+    QSqlQuery q =
+        exec(ctx.db, QStringLiteral("SELECT RESIM FROM stok_resim WHERE STOKNO = ?"), {args.stokno});
     const QByteArray picture = q.next() ? q.value(0).toByteArray() : QByteArray();
     reply.out(QStringLiteral("boy"), wire::int64(picture.size()));
     reply.result(wire::stream(picture));
 }
 
 // The call names only the customer: a customer whose dealers are all of type 4 gets no campaign prices.
-void yenilerVer(CallContext& ctx, const Args& args, Reply& reply)
+void yenilerVer(CallContext& ctx, const YenilerVerArgs& args, Reply& reply)
 {
-    const int customerNo = args.int32(0);
+    const int customerNo = args.carino;
     const std::optional<CustomerTerms> pricing =
         pricingFor(ctx.db, customerNo, !store::customerWithoutCampaignPrices(ctx.db, customerNo));
     std::vector<qint64> found;
@@ -321,10 +323,10 @@ void yenilerVer(CallContext& ctx, const Args& args, Reply& reply)
 
 // Representatives (types 1, 2) see every campaign item; a dealer of type 3 only those with something
 // to deliver (a state other than "Yok"); type 4 has no campaign prices at all.
-void kampanyaliVer(CallContext& ctx, const Args& args, Reply& reply)
+void kampanyaliVer(CallContext& ctx, const KampanyaliVerArgs& args, Reply& reply)
 {
-    const std::optional<CustomerTerms> pricing = pricingFor(ctx.db, args.int32(0), true);
-    const qint32 userType = args.int32(1);
+    const std::optional<CustomerTerms> pricing = pricingFor(ctx.db, args.cario, true);
+    const qint32 userType = args.satici;
     std::vector<qint64> found;
     if (pricing && userType >= 1 && userType <= 3) {
         const QString available = userType == 3 ? QStringLiteral(
@@ -386,9 +388,9 @@ std::optional<Overdue> overdueOf(QSqlDatabase& db, int customerNo, const QDate& 
     return o;
 }
 
-void cariVadeGunGecmismiBul(CallContext& ctx, const Args& args, Reply& reply)
+void cariVadeGunGecmismiBul(CallContext& ctx, const CariVadeGunGecmismiBulArgs& args, Reply& reply)
 {
-    const std::optional<Overdue> o = overdueOf(ctx.db, args.int32(0), QDate::currentDate());
+    const std::optional<Overdue> o = overdueOf(ctx.db, args.carino, QDate::currentDate());
     QString sentence;
     if (o) {
         const QLocale turkish(QLocale::Turkish, QLocale::Turkey);
@@ -403,11 +405,11 @@ void cariVadeGunGecmismiBul(CallContext& ctx, const Args& args, Reply& reply)
 
 void registerCatalogueMethods(Dispatcher& dispatcher)
 {
-    dispatcher.add(QStringLiteral("VelunStokAra"), velunStokAra);
-    dispatcher.add(QStringLiteral("ResimVer5"), resimVer5);
-    dispatcher.add(QStringLiteral("YenilerVer"), yenilerVer);
-    dispatcher.add(QStringLiteral("KampanyaliVer"), kampanyaliVer);
-    dispatcher.add(QStringLiteral("CariVadeGunGecmismiBul"), cariVadeGunGecmismiBul);
+    dispatcher.add(velunStokAra);
+    dispatcher.add(resimVer5);
+    dispatcher.add(yenilerVer);
+    dispatcher.add(kampanyaliVer);
+    dispatcher.add(cariVadeGunGecmismiBul);
 }
 
 } // namespace velun::appserver

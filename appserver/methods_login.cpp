@@ -2,6 +2,7 @@
 
 #include "appserver/database.h"
 #include "appserver/dispatcher.h"
+#include "appserver/methodargs.h"
 #include "appserver/methods.h"
 #include "appserver/storequeries.h"
 
@@ -17,9 +18,9 @@ namespace {
 // Beyond this a field is not a typed form value; refusing it keeps the mail table sane.
 constexpr qsizetype kMaxMailFieldBytes = 64 * 1024;
 
-void buyukGetir(CallContext& ctx, const Args& args, Reply& reply)
+void buyukGetir(CallContext& ctx, const BuyukGetirArgs& args, Reply& reply)
 {
-    const QString machineId = args.text(0);
+    const QString machineId = args.idsi;
     TSonucBilgisi record;
     record.setBILGISAYARID(machineId);
     record.setVersion(store::clientVersion(ctx.database));
@@ -43,10 +44,10 @@ void buyukGetir(CallContext& ctx, const Args& args, Reply& reply)
 }
 
 // sirano 0: the customer of the machine's user; otherwise that customer number, if the user may see it.
-void mobilCariBilgisiGetir(CallContext& ctx, const Args& args, Reply& reply)
+void mobilCariBilgisiGetir(CallContext& ctx, const MobilCariBilgisiGetirArgs& args, Reply& reply)
 {
-    const qint32 requested = args.int32(0);
-    const QString machineId = args.text(1);
+    const qint32 requested = args.sirano;
+    const QString machineId = args._idsi;
     const std::optional<store::MachineUser> user = store::machineUser(ctx.db, machineId);
     if (!user || requested < 0) {
         reply.result(wire::record(json::Value()));
@@ -107,16 +108,17 @@ void mobilCariBilgisiGetir(CallContext& ctx, const Args& args, Reply& reply)
     reply.result(wire::record(records::toJson(c)));
 }
 
-// Both mail methods share the first sixteen texts; MailGonserCariNormal adds the message (konu).
-void storeMail(CallContext& ctx, const Args& args, Reply& reply, bool withMessage)
+// Both mail methods share the first sixteen texts (idsi, the machine, first); MailGonserCariNormal
+// adds the message (konu).
+template <class MailArgs>
+void storeMail(CallContext& ctx, const MailArgs& args, Reply& reply, bool withMessage)
 {
-    const int count = withMessage ? 17 : 16;
     QStringList texts;
-    for (int i = 0; i < count; ++i) {
-        texts.append(store::nonNull(args.text(i)));
+    args.forEachInput([&texts](QStringView name, const QString& text) {
+        texts.append(store::nonNull(text));
         if (texts.last().toUtf8().size() > kMaxMailFieldBytes)
-            throw BusinessError(QStringLiteral("%1 alanı çok uzun (en çok 64 KiB)").arg(args.signature().params[static_cast<size_t>(i)].name));
-    }
+            throw BusinessError(QStringLiteral("%1 alanı çok uzun (en çok 64 KiB)").arg(name));
+    });
 
     const std::optional<store::MachineUser> user = store::machineUser(ctx.db, texts[0]);
     const QString distributor = ctx.database.setting(QStringLiteral("distributor_mail"));
@@ -145,12 +147,15 @@ void storeMail(CallContext& ctx, const Args& args, Reply& reply, bool withMessag
 
 void registerLoginMethods(Dispatcher& dispatcher)
 {
-    dispatcher.add(QStringLiteral("BuyukGetir"), buyukGetir);
-    dispatcher.add(QStringLiteral("MobilCariBilgisiGetir"), mobilCariBilgisiGetir);
-    dispatcher.add(QStringLiteral("MailGonserCari"),
-                   [](CallContext& ctx, const Args& args, Reply& reply) { storeMail(ctx, args, reply, false); });
-    dispatcher.add(QStringLiteral("MailGonserCariNormal"),
-                   [](CallContext& ctx, const Args& args, Reply& reply) { storeMail(ctx, args, reply, true); });
+    dispatcher.add(buyukGetir);
+    dispatcher.add(mobilCariBilgisiGetir);
+    dispatcher.add<MailGonserCariArgs>([](CallContext& ctx, const MailGonserCariArgs& args, Reply& reply) {
+        storeMail(ctx, args, reply, false);
+    });
+    dispatcher.add<MailGonserCariNormalArgs>(
+        [](CallContext& ctx, const MailGonserCariNormalArgs& args, Reply& reply) {
+            storeMail(ctx, args, reply, true);
+        });
 }
 
 } // namespace velun::appserver

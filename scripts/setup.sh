@@ -11,6 +11,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   rapidjson-dev libsimdjson-dev
   sqlite3 fonts-dejavu-core
+  python3  # the build generates the server method code from server/protocol/servermethods.txt
   qt6-translations-l10n
 )
 if [[ "${1:-}" == "--tests" ]]; then

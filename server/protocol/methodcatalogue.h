@@ -1,6 +1,7 @@
 #pragma once
 // Every server method the client calls: parameter names, kinds and directions, and the result kind.
-// The proxy checks replies against it and the application server checks requests against it.
+// The proxy checks replies against it and the application server checks requests against it. The
+// entries come from the server method table (servermethods.txt), generated at build time.
 
 #include "server/protocol/wire.h"
 
@@ -34,6 +35,7 @@ struct MethodSignature
     int resultOrdinal() const { return static_cast<int>(params.size()); }
 };
 
+// In the table's order.
 const std::vector<MethodSignature>& methodCatalogue();
 const MethodSignature* findMethod(QStringView name);
 
