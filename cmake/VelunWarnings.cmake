@@ -11,6 +11,8 @@ target_compile_definitions(velun_options INTERFACE
   QT_DISABLE_DEPRECATED_UP_TO=0x060400)
 target_compile_options(velun_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Wno-missing-field-initializers)
+option(VELUN_WERROR "Warnings are errors (CI: scripts/test.sh --ci)" OFF)
+option(VELUN_SANITIZE "AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitizers.sh)" OFF)
 if(VELUN_WERROR)
   target_compile_options(velun_options INTERFACE -Werror)
 endif()

@@ -1,9 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs (only those missing), then configures and builds.
-# Usage: scripts/setup.sh [--tests]   (--tests adds what the test suite needs)
+# Usage: scripts/setup.sh [--tests] [--ci]
+#   --tests  adds what the test suite needs
+#   --ci     adds what CI needs besides (clang-format) and builds with warnings as errors
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELUN_BUILD_DIR:-$ROOT/build}"
+tests=0
+ci=0
+for arg in "$@"; do
+  case "$arg" in
+    --tests) tests=1 ;;
+    --ci) ci=1 ;;
+    *) echo "unknown option $arg" >&2; exit 2 ;;
+  esac
+done
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
@@ -14,11 +25,14 @@ PACKAGES=(
   python3  # the build generates the server method code from server/protocol/servermethods.txt
   qt6-translations-l10n
 )
-if [[ "${1:-}" == "--tests" ]]; then
+if ((tests)); then
   # Independent readers for the spreadsheet export tests.
   PACKAGES+=(xvfb xauth python3 python3-xlrd libreoffice-calc-nogui)
   # The tests run where the users are: a Turkish desktop.
   PACKAGES+=(locales)
+fi
+if ((ci)); then
+  PACKAGES+=(git clang-format-14)
 fi
 
 SUDO=""
@@ -36,7 +50,7 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [[ "${1:-}" == "--tests" ]]; then
+if ((tests)); then
   for loc in tr_TR en_US; do
     if ! locale -a 2>/dev/null | grep -qix "${loc}.utf8"; then
       echo "== ${loc}.UTF-8 yerel ayarı oluşturuluyor"
@@ -48,5 +62,7 @@ if [[ "${1:-}" == "--tests" ]]; then
 fi
 
 echo "== Derleniyor ($BUILD)"
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+WERROR=()
+if ((ci)); then WERROR=(-DVELUN_WERROR=ON); fi # stays in build/'s cache: -DVELUN_WERROR=OFF undoes it
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${WERROR[@]}" >/dev/null
 cmake --build "$BUILD" -j "$(nproc)"
