@@ -9,7 +9,7 @@
 #include "server/displayformat.h"
 #include "server/servermethods1client.h"
 #include "app/kit/velunstyle.h"
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
 #include "tests/support/testserver.h"
 #include "appserver/demodata.h"
 

@@ -9,7 +9,7 @@
 #include "catalogue/tsepet.h"
 #include "platform/pause.h"
 #include "server/dataset.h"
-#include "tests/support/readability.h"
+#include "tests/gui/support/readability.h"
 #include "tests/support/testserver.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "server/dataset.h"
 #include "server/servermethods1client.h"
 #include "app/kit/velunstyle.h"
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
 #include "tests/support/testserver.h"
 
 #include <QAction>

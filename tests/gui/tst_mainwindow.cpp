@@ -11,7 +11,7 @@
 #include "platform/pause.h"
 #include "platform/processend.h"
 #include "server/backgroundtask.h"
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
 #include "tests/support/testserver.h"
 
 #include <QApplication>
