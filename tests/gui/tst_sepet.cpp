@@ -1,30 +1,28 @@
 // The basket tab and the order form against the real server: reload and caption, the selection
 // mark sent at once, deletes with their questions, the four send checks in order, and a sent order
 // that lands in the server's store.
-#include "app/tform1.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
+#include "app/tform1.h"
 #include "catalogue/siparisformu.h"
 #include "catalogue/tonaysip.h"
 #include "catalogue/tsepet.h"
-#include "platform/pause.h"
 #include "server/dataset.h"
 #include "server/displayformat.h"
 #include "server/servermethods1client.h"
-#include "app/kit/velunstyle.h"
 #include "tests/gui/support/guitest.h"
-#include "tests/support/testserver.h"
+#include "tests/gui/support/mainwindowfixture.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
-#include <QTableView>
 #include <QTabWidget>
-#include <QApplication>
+#include <QTableView>
 #include <QTest>
 
 using namespace velun;
@@ -33,22 +31,17 @@ class TestSepet : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui;
 
     std::unique_ptr<TForm1> form()
     {
-        auto f = std::make_unique<TForm1>();
-        f->bagc.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
-        f->bagc.Params.setValue(connparam::Port, QString::number(m_server->port()));
-        f->sbilgi.Kopyala(test::loginRecord(*m_server));
+        auto f = m_gui.mainWindow();
         f->sepet.setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
-        f->applyCustomerType();
-        f->show();
         return f;
     }
     int storeCount(const QString& sql)
     {
-        QSqlDatabase db = m_server->database().connection();
+        QSqlDatabase db = m_gui.server().database().connection();
         QSqlQuery q(db);
         q.exec(sql);
         return q.next() ? q.value(0).toInt() : -1;
@@ -56,17 +49,10 @@ class TestSepet : public QObject
     QString caption(TForm1& f) { return f.sPageControl1->tabText(f.sPageControl1->indexOf(f.ssepet)); }
 
 private slots:
-    void initTestCase()
-    {
-        platform::setPauseFunction([](std::chrono::milliseconds) {});
-        ApplyVelunStyle(*qApp); // as the program runs
-        m_server = std::make_unique<test::TestServer>();
-    }
-    void cleanupTestCase()
-    {
-        platform::setPauseFunction({});
-        m_server.reset();
-    }
+    void initTestCase() { test::MainWindowFixture::prepareProgram(); }
+    void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    void init() { m_gui.startCase(); }
+    void cleanup() { m_gui.endCase(); }
 
     void showingTheTabLoadsBasketTotalsAndChoices()
     {

@@ -1,22 +1,21 @@
 // The catalogue tab: search box rules, the background search against the real server, the
 // wide / narrow layout, the price-information cell and the double-click dispatch.
 #include "app/kit/busyindicator.h"
-#include "app/tform1.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
+#include "app/tform1.h"
 #include "catalogue/stoklistesi.h"
-#include "platform/pause.h"
 #include "server/dataset.h"
 #include "server/servermethods1client.h"
-#include "app/kit/velunstyle.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/testserver.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -57,19 +56,11 @@ class TestStokListesi : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui;
 
-    std::unique_ptr<TForm1> form(quint16 port, int type = 3)
+    std::unique_ptr<TForm1> form(int type = 3)
     {
-        auto f = std::make_unique<TForm1>();
-        f->bagc.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
-        f->bagc.Params.setValue(connparam::Port, QString::number(port));
-        f->sbilgi.Kopyala(test::loginRecord(*m_server));
-        f->sbilgi.setMusteriTipi(type);
-        f->applyCustomerType();
-        f->resize(1344, 662);
-        f->show();
-        return f;
+        return m_gui.mainWindow(test::User::dealer(type), {.size = QSize(1344, 662)});
     }
     void search(TForm1& f, const QString& text)
     {
@@ -79,21 +70,14 @@ class TestStokListesi : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        platform::setPauseFunction([](std::chrono::milliseconds) {});
-        ApplyVelunStyle(*qApp); // as the program runs
-        m_server = std::make_unique<test::TestServer>();
-    }
-    void cleanupTestCase()
-    {
-        platform::setPauseFunction({});
-        m_server.reset();
-    }
+    void initTestCase() { test::MainWindowFixture::prepareProgram(); }
+    void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    void init() { m_gui.startCase(); }
+    void cleanup() { m_gui.endCase(); }
 
     void turkishLettersBecomePlain()
     {
-        auto f = form(m_server->port());
+        auto f = form();
         typeText(f->araedit, u"şığüöç ŞİĞÜÖÇ"_qs);
         QCOMPARE(f->araedit->text(), u"SIGUOC SIGUOC"_qs);
     }
@@ -109,7 +93,7 @@ private slots:
     {
         QFETCH(QString, text);
         test::MessageDialogRecorder dialogs;
-        auto f = form(m_server->port());
+        auto f = form();
         f->sPageControl1->setCurrentIndex(3);
         f->araedit->setText(text);
         QTest::keyClick(f->araedit, Qt::Key_Return);
@@ -122,7 +106,7 @@ private slots:
     void searchFillsTheListAndCountsTheCaption()
     {
         test::MessageDialogRecorder dialogs;
-        auto f = form(m_server->port());
+        auto f = form();
         search(*f, u" FREN "_qs); // blanks pass: the length test trims, the server gets the text as typed
         QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'|')));
         QVERIFY(f->stok.RecordCount() > 0);
@@ -136,7 +120,7 @@ private slots:
     void unreachableServerEmptiesTheList()
     {
         test::MessageDialogRecorder dialogs;
-        auto f = form(m_server->port());
+        auto f = form();
         search(*f, u"FREN"_qs);
         QVERIFY(f->stok.RecordCount() > 0);
         f->bagc.Params.setValue(connparam::Port, QString::number(test::deadPort()));
@@ -161,7 +145,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, type);
         QFETCH(bool, wide);
-        auto f = form(m_server->port(), type);
+        auto f = form(type);
         f->resize(width, 662);
         f->host()->feature<TStokListesi>()->StokGridLayout();
         VelunGrid* g = f->host()->feature<TStokListesi>()->cxGrid1;
@@ -183,7 +167,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, name);
-        auto f = form(m_server->port());
+        auto f = form();
         f->writeHeader(f->sbilgi);
         f->stok.setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
         f->resize(width, 700);
@@ -214,7 +198,7 @@ private slots:
 
     void doubleClickAddsOrChanges()
     {
-        auto f = form(m_server->port());
+        auto f = form();
         fillStock(f->stok, {{7, 1.0, 0.0, 0.0, 1.0, 1.2}, {8, 2.0, 0.0, 0.0, 2.0, 2.4}});
         f->sepet.setColumns({{u"SIRANO"_qs, FieldType::Int32}, {u"STOKNO"_qs, FieldType::Int32}});
         f->sepet.appendRow({55, 8});
@@ -232,7 +216,7 @@ private slots:
 
     void contextMenuOpensTheOrderWindows()
     {
-        auto f = form(m_server->port());
+        auto f = form();
         TStokListesi& list = *f->host()->feature<TStokListesi>();
         emit list.popstok->aboutToShow();
         QVERIFY(!list.B1->isEnabled()); // nothing to open yet
