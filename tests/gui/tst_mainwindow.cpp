@@ -140,6 +140,51 @@ private slots:
         QVERIFY(form->musteritus->isHidden());
     }
 
+    // The GUI tests' users, logged in by the fixture against the case's server: the window takes
+    // each one's record, type and customer.
+    void fixtureLogsInEachUser_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("customer");
+        const int dealerCustomer = appserver::kDemoDealerCustomer;
+        QTest::newRow("dealer") << 0 << u"DEMO"_qs << 3 << dealerCustomer;
+        QTest::newRow("dealer under type 4") << 1 << u"DEMO"_qs << 4 << dealerCustomer;
+        QTest::newRow("type 4 dealer") << 2 << appserver::kDemoType4User << 4 << -1;
+        QTest::newRow("representative for the dealer's customer")
+            << 3 << appserver::kDemoRepUser << 1 << dealerCustomer;
+        QTest::newRow("representative for another customer")
+            << 4 << appserver::kDemoRepUser << 1 << appserver::kDemoOverdueCustomer;
+    }
+    void fixtureLogsInEachUser()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(int, customer);
+        const test::User users[] = {test::User::dealer(), test::User::dealer(4), test::User::typeFourDealer(),
+                                    test::User::representative(),
+                                    test::User::representative(appserver::kDemoOverdueCustomer)};
+        const test::User& user = users[which];
+        std::unique_ptr<TForm1> form = m_gui.mainWindow(user, {.size = QSize(1344, 662), .header = true});
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->size(), QSize(1344, 662));
+        QCOMPARE(form->sbilgi.ADI(), name);
+        QCOMPARE(form->kullanicilbl->text(), name);
+        QCOMPARE(form->sbilgi.BILGISAYARID(), user.machine);
+        QCOMPARE(form->sbilgi.MusteriTipi(), type);
+        QCOMPARE(form->customerTypeRules().musteriTipi, type);
+        if (customer >= 0)
+            QCOMPARE(form->sbilgi.CARINO(), customer);
+        else
+            QVERIFY(form->sbilgi.CARINO() != appserver::kDemoDealerCustomer);
+        QCOMPARE(form->sPageControl1->isTabVisible(form->sPageControl1->indexOf(form->skampanyali)),
+                 type != 4);
+        QCOMPARE(form->musteritus->isHidden(), type != 1);
+        QCOMPARE(form->bagc.Params.value(connparam::Port), QString::number(m_gui.port()));
+    }
+
     void loginThatDoesNotSucceedEndsTheProcess_data()
     {
         QTest::addColumn<bool>("cancel");
