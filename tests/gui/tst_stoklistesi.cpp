@@ -2,15 +2,18 @@
 // wide / narrow layout, the price-information cell and the double-click dispatch.
 #include "app/kit/busyindicator.h"
 #include "app/kit/featurehost.h"
+#include "app/kit/gridfilter.h"
 #include "app/kit/velungrid.h"
 #include "app/tform1.h"
 #include "catalogue/stoklistesi.h"
 #include "server/dataset.h"
+#include "server/datasetmodel.h"
 #include "server/servermethods1client.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/testserver.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -129,6 +132,34 @@ private slots:
         QCOMPARE(f->stok.RecordCount(), 0);
         QCOMPARE(caption(*f), u"Stok Listesi"_qs);
         QVERIFY(f->araedit->isEnabled());
+    }
+
+    // Qt's model checker on the stock grid's dataset model and filter proxy through searches that
+    // fill the list on a worker: a search, a filter and a sort, a search while filtered and sorted,
+    // and a failed search that empties the list.
+    void stockGridModelsHoldTogether()
+    {
+        test::MessageDialogRecorder dialogs;
+        auto f = form();
+        VelunGrid& grid = *f->host()->feature<TStokListesi>()->cxGrid1;
+        using Tester = QAbstractItemModelTester;
+        Tester modelTester(grid.model(), Tester::FailureReportingMode::QtTest);
+        Tester proxyTester(grid.proxy(), Tester::FailureReportingMode::QtTest);
+        search(*f, u"FREN"_qs);
+        QVERIFY(f->stok.RecordCount() > 1);
+        grid.setColumnFilter(u"MARKA", grid.filterValues(u"MARKA").mid(0, 2));
+        QVERIFY(grid.rowCount() > 0);
+        grid.proxy()->sort(grid.columnIndex(u"NETFIYAT"), Qt::DescendingOrder);
+        search(*f, u"FILTRE"_qs);
+        QVERIFY(f->stok.RecordCount() > 1);
+        QCOMPARE(grid.rowCount(), f->stok.RecordCount()); // a load drops the filter
+        for (int r = 0; r < grid.rowCount(); ++r)
+            QCOMPARE(grid.proxy()->index(r, grid.columnIndex(u"ADI")).data().toString(),
+                     f->stok.displayText(grid.sourceRowAt(r), f->stok.columnIndex(u"ADI")));
+        f->bagc.Params.setValue(connparam::Port, QString::number(test::deadPort()));
+        search(*f, u"FREN"_qs);
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(grid.rowCount(), 0);
     }
 
     void layoutFollowsTheWindowWidth_data()
