@@ -5,25 +5,82 @@
 #include "server/servermethods1client.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
-
 #include <stdexcept>
 
 namespace velun::test {
+
+namespace {
+
+void loadDemoStore(appserver::Database& database, const TestServerOptions& options)
+{
+    appserver::DemoOptions demo;
+    demo.items = options.demoItems;
+    demo.machineId = options.machineId;
+    appserver::loadDemoData(database, demo);
+}
+
+// Demo stores loaded once per program, one file for each kind of demo store asked for.
+class DemoStoreTemplates
+{
+public:
+    // The file of a migrated store holding the demo data of these options, loaded on first demand.
+    QString file(const TestServerOptions& options)
+    {
+        const QString key = QString::number(options.demoItems) + u'|' + options.machineId;
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_files.constFind(key); it != m_files.constEnd())
+            return *it;
+        if (!m_dir.isValid())
+            throw std::runtime_error("temporary folder unavailable");
+        const QString path = m_dir.filePath(QStringLiteral("demo-%1.db").arg(m_files.size()));
+        {
+            appserver::Database database(path);
+            database.migrate();
+            loadDemoStore(database, options);
+            // Everything into the main file; closing the last connection removes the log.
+            QSqlDatabase db = database.connection();
+            QSqlQuery checkpoint(db);
+            if (!checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)")))
+                throw std::runtime_error("demo store checkpoint failed");
+        }
+        if (QFileInfo::exists(path + u"-wal"_qs) && QFileInfo(path + u"-wal"_qs).size() > 0)
+            throw std::runtime_error("demo store left a write-ahead log behind");
+        m_files.insert(key, path);
+        return path;
+    }
+
+private:
+    QMutex m_mutex;
+    QTemporaryDir m_dir;
+    QHash<QString, QString> m_files;
+};
+
+DemoStoreTemplates& demoStoreTemplates()
+{
+    static DemoStoreTemplates templates;
+    return templates;
+}
+
+} // namespace
 
 TestServer::TestServer(TestServerOptions options) : m_options(std::move(options))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("temporary folder unavailable");
+    const bool copy = m_options.demoData && m_options.copyOfDemoStore;
+    if (copy && !QFile::copy(demoStoreTemplates().file(m_options), databasePath()))
+        throw std::runtime_error("demo store could not be copied");
     m_database = std::make_unique<appserver::Database>(databasePath());
     m_database->migrate();
-    if (m_options.demoData) {
-        appserver::DemoOptions demo;
-        demo.items = m_options.demoItems;
-        demo.machineId = m_options.machineId;
-        appserver::loadDemoData(*m_database, demo);
-    }
+    if (m_options.demoData && !copy)
+        loadDemoStore(*m_database, m_options);
     m_dispatcher = std::make_unique<appserver::Dispatcher>(*m_database);
     appserver::registerAllMethods(*m_dispatcher);
 

@@ -1,5 +1,6 @@
 #pragma once
 // The real reference server on a loopback port with a fresh store, for one test case or one test class.
+// Links no widgets: server tests use it alone, the GUI support builds on it.
 
 #include "appserver/database.h"
 #include "appserver/demodata.h"
@@ -20,6 +21,11 @@ struct TestServerOptions
     int demoItems = 300;
     QString machineId = QStringLiteral("TEST-MACHINE-0001"); // registered for the demo dealer
     int threads = 4;
+    // The demo store as a copy of one this program loaded once with the same items and machine,
+    // instead of loading it again: byte for byte the store a load gives, for a fraction of the cost,
+    // so that every test case can have a fresh one. Off: the demo data is loaded into this store
+    // (what a test of the load itself, or of the load under a locale, needs).
+    bool copyOfDemoStore = false;
 };
 
 class TestServer

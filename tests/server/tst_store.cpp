@@ -318,6 +318,52 @@ private slots:
         QCOMPARE(scalar(first.db(), QStringLiteral("SELECT COUNT(*) FROM stoklar")).toInt(), 2000);
     }
 
+    // The GUI tests give every case a fresh store copied from the demo store the program loaded
+    // once: the copy holds what a load gives, table by table, and each copy is a store of its own.
+    void copyOfTheDemoStoreIsALoadedOne()
+    {
+        test::TestServerOptions copied;
+        copied.copyOfDemoStore = true;
+        test::TestServer copy(copied);
+        test::TestServer loaded;
+        QSqlDatabase a = loaded.database().connection();
+        QSqlDatabase b = copy.database().connection();
+        const auto tablesOf = [](QSqlDatabase db) {
+            QStringList names;
+            QSqlQuery q =
+                exec(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+            while (q.next())
+                names << q.value(0).toString();
+            return names;
+        };
+        // Rows in the order the store keeps them.
+        const auto contents = [](QSqlDatabase db, const QString& table) {
+            QSqlQuery q = exec(db, QStringLiteral("SELECT * FROM \"%1\"").arg(table));
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            while (q.next()) {
+                for (int i = 0; i < q.record().count(); ++i) {
+                    const QVariant v = q.value(i);
+                    hash.addData(v.isNull() ? QByteArrayLiteral("<null>")
+                                            : v.toString().toUtf8() + v.toByteArray().toHex());
+                    hash.addData(QByteArrayLiteral("|"));
+                }
+                hash.addData(QByteArrayLiteral("\n"));
+            }
+            return hash.result().toHex();
+        };
+        const QStringList tables = tablesOf(a);
+        QVERIFY(tables.contains(QStringLiteral("stoklar")));
+        QCOMPARE(tablesOf(b), tables);
+        for (const QString& t : tables)
+            QVERIFY2(contents(a, t) == contents(b, t), qPrintable(t));
+        QCOMPARE(copy.database().schemaVersion(), loaded.database().schemaVersion());
+
+        exec(b, QStringLiteral("DELETE FROM sepet"));
+        test::TestServer next(copied);
+        QVERIFY(scalar(next.database().connection(), QStringLiteral("SELECT COUNT(*) FROM sepet")).toInt() >
+                0);
+    }
+
     void demoDataCoversTheDomain()
     {
         ScratchStore store(demoOptions(1000));

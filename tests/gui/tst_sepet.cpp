@@ -1,30 +1,32 @@
 // The basket tab and the order form against the real server: reload and caption, the selection
 // mark sent at once, deletes with their questions, the four send checks in order, and a sent order
 // that lands in the server's store.
-#include "app/tform1.h"
 #include "app/kit/featurehost.h"
+#include "app/kit/gridfilter.h"
 #include "app/kit/velungrid.h"
+#include "app/tform1.h"
 #include "catalogue/siparisformu.h"
 #include "catalogue/tonaysip.h"
 #include "catalogue/tsepet.h"
-#include "platform/pause.h"
 #include "server/dataset.h"
+#include "server/datasetmodel.h"
 #include "server/displayformat.h"
 #include "server/servermethods1client.h"
-#include "app/kit/velunstyle.h"
-#include "tests/support/guitest.h"
-#include "tests/support/testserver.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/gui/support/mainwindowfixture.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QSqlQuery>
-#include <QTableView>
 #include <QTabWidget>
-#include <QApplication>
+#include <QTableView>
 #include <QTest>
 
 using namespace velun;
@@ -33,22 +35,17 @@ class TestSepet : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui;
 
     std::unique_ptr<TForm1> form()
     {
-        auto f = std::make_unique<TForm1>();
-        f->bagc.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
-        f->bagc.Params.setValue(connparam::Port, QString::number(m_server->port()));
-        f->sbilgi.Kopyala(test::loginRecord(*m_server));
+        auto f = m_gui.mainWindow();
         f->sepet.setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
-        f->applyCustomerType();
-        f->show();
         return f;
     }
     int storeCount(const QString& sql)
     {
-        QSqlDatabase db = m_server->database().connection();
+        QSqlDatabase db = m_gui.server().database().connection();
         QSqlQuery q(db);
         q.exec(sql);
         return q.next() ? q.value(0).toInt() : -1;
@@ -56,17 +53,10 @@ class TestSepet : public QObject
     QString caption(TForm1& f) { return f.sPageControl1->tabText(f.sPageControl1->indexOf(f.ssepet)); }
 
 private slots:
-    void initTestCase()
-    {
-        platform::setPauseFunction([](std::chrono::milliseconds) {});
-        ApplyVelunStyle(*qApp); // as the program runs
-        m_server = std::make_unique<test::TestServer>();
-    }
-    void cleanupTestCase()
-    {
-        platform::setPauseFunction({});
-        m_server.reset();
-    }
+    void initTestCase() { test::MainWindowFixture::prepareProgram(); }
+    void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    void init() { m_gui.startCase(); }
+    void cleanup() { m_gui.endCase(); }
 
     void showingTheTabLoadsBasketTotalsAndChoices()
     {
@@ -158,6 +148,64 @@ private slots:
 
         QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(storeCount(markSql), 1);
+    }
+
+    // Qt's model checker on the basket grid's dataset model and filter proxy while a user works the
+    // basket against the server: the load, marks clicked, a filter, a sort by a header click, a
+    // reload while filtered and sorted, a deleted line, every mark changed.
+    void basketGridModelsHoldTogether()
+    {
+        test::MessageDialogRecorder dialogs;
+        auto f = form();
+        TSepet& s = *f->host()->feature<TSepet>();
+        VelunGrid& grid = *s.cxGrid2;
+        using Tester = QAbstractItemModelTester;
+        Tester modelTester(grid.model(), Tester::FailureReportingMode::QtTest);
+        Tester proxyTester(grid.proxy(), Tester::FailureReportingMode::QtTest);
+        QTableView* view = grid.view();
+        const auto clickMark = [&](int viewRow) {
+            const QRect cell = view->visualRect(grid.proxy()->index(viewRow, grid.columnIndex(u"SEC")));
+            QVERIFY(cell.isValid());
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+        };
+        const auto shownMatchesTheData = [&] {
+            for (int r = 0; r < grid.rowCount(); ++r) {
+                const int row = grid.sourceRowAt(r);
+                QVERIFY(row >= 0 && row < f->sepet.RecordCount());
+                QCOMPARE(grid.proxy()->index(r, grid.columnIndex(u"STOKADI")).data().toString(),
+                         f->sepet.displayText(row, f->sepet.columnIndex(u"STOKADI")));
+            }
+        };
+
+        f->sPageControl1->setCurrentWidget(f->ssepet);
+        QVERIFY(f->sepet.RecordCount() > 2);
+        s.Button4Click();
+        clickMark(0);
+        clickMark(1);
+        shownMatchesTheData();
+
+        grid.setColumnFilter(u"SEC", grid.filterValues(u"SEC").mid(0, 1));
+        QVERIFY(grid.rowCount() > 0);
+        QHeaderView* header = view->horizontalHeader();
+        const int name = grid.columnIndex(u"STOKADI");
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(name) + 8, header->height() / 2));
+        QCOMPARE(header->sortIndicatorSection(), name);
+        clickMark(0);
+        shownMatchesTheData();
+
+        s.ReloadBasket();
+        shownMatchesTheData();
+        grid.clearFilters();
+        QCOMPARE(grid.rowCount(), f->sepet.RecordCount());
+        const int before = f->sepet.RecordCount();
+        grid.setFocusedCell(grid.sourceRowAt(0), u"STOKADI");
+        dialogs.answerNext(TMsgDlgBtn::mbYes);
+        s.SatrSil1Click();
+        QCOMPARE(f->sepet.RecordCount(), before - 1);
+        s.Button5Click();
+        QCOMPARE(grid.rowCount(), f->sepet.RecordCount());
+        shownMatchesTheData();
     }
 
     void deletesAskFirst()

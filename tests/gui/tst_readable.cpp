@@ -1,16 +1,14 @@
 // Every grid a dealer or a representative reads, against the real server at the two screen sizes
 // the users have: no caption word, number, date, code or sum is shown cut.
-#include "app/tform1.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
-#include "app/kit/velunstyle.h"
+#include "app/tform1.h"
 #include "catalogue/itemlists.h"
 #include "catalogue/stoklistesi.h"
 #include "catalogue/tsepet.h"
-#include "platform/pause.h"
 #include "server/dataset.h"
-#include "tests/support/readability.h"
-#include "tests/support/testserver.h"
+#include "tests/gui/support/mainwindowfixture.h"
+#include "tests/gui/support/readability.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -23,22 +21,15 @@ class TestReadable : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui;
 
     std::unique_ptr<TForm1> form(QSize screen, int type)
     {
-        SetScreenWidthSource([w = screen.width()] { return w; });
-        auto f = std::make_unique<TForm1>();
-        f->bagc.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
-        f->bagc.Params.setValue(connparam::Port, QString::number(m_server->port()));
-        f->sbilgi.Kopyala(test::loginRecord(*m_server));
-        f->sbilgi.setMusteriTipi(type);
-        f->applyCustomerType();
-        f->writeHeader(f->sbilgi);
         // Maximised under a window manager: the screen less the title bar.
-        f->resize(screen.width(), screen.height() - 30);
-        f->show();
-        return f;
+        return m_gui.mainWindow(test::User::dealer(type),
+                                {.size = QSize(screen.width(), screen.height() - 30),
+                                 .screenWidth = screen.width(),
+                                 .header = true});
     }
     static void expectWhole(const VelunGrid& grid, const char* what)
     {
@@ -48,18 +39,10 @@ class TestReadable : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        platform::setPauseFunction([](std::chrono::milliseconds) {});
-        ApplyVelunStyle(*qApp); // as the program runs
-        m_server = std::make_unique<test::TestServer>();
-    }
-    void cleanupTestCase()
-    {
-        SetScreenWidthSource(nullptr);
-        platform::setPauseFunction({});
-        m_server.reset();
-    }
+    void initTestCase() { test::MainWindowFixture::prepareProgram(); }
+    void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    void init() { m_gui.startCase(); }
+    void cleanup() { m_gui.endCase(); } // also gives the screen width back
 
     void everyGridReadsWhole_data()
     {

@@ -7,7 +7,7 @@
 #include "server/dataset.h"
 #include "server/datasetmodel.h"
 #include "server/displayformat.h"
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,22 +1,24 @@
 // The catalogue tab: search box rules, the background search against the real server, the
 // wide / narrow layout, the price-information cell and the double-click dispatch.
 #include "app/kit/busyindicator.h"
-#include "app/tform1.h"
 #include "app/kit/featurehost.h"
+#include "app/kit/gridfilter.h"
 #include "app/kit/velungrid.h"
+#include "app/tform1.h"
 #include "catalogue/stoklistesi.h"
-#include "platform/pause.h"
 #include "server/dataset.h"
+#include "server/datasetmodel.h"
 #include "server/servermethods1client.h"
-#include "app/kit/velunstyle.h"
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/testserver.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -57,19 +59,11 @@ class TestStokListesi : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui;
 
-    std::unique_ptr<TForm1> form(quint16 port, int type = 3)
+    std::unique_ptr<TForm1> form(int type = 3)
     {
-        auto f = std::make_unique<TForm1>();
-        f->bagc.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
-        f->bagc.Params.setValue(connparam::Port, QString::number(port));
-        f->sbilgi.Kopyala(test::loginRecord(*m_server));
-        f->sbilgi.setMusteriTipi(type);
-        f->applyCustomerType();
-        f->resize(1344, 662);
-        f->show();
-        return f;
+        return m_gui.mainWindow(test::User::dealer(type), {.size = QSize(1344, 662)});
     }
     void search(TForm1& f, const QString& text)
     {
@@ -79,21 +73,14 @@ class TestStokListesi : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        platform::setPauseFunction([](std::chrono::milliseconds) {});
-        ApplyVelunStyle(*qApp); // as the program runs
-        m_server = std::make_unique<test::TestServer>();
-    }
-    void cleanupTestCase()
-    {
-        platform::setPauseFunction({});
-        m_server.reset();
-    }
+    void initTestCase() { test::MainWindowFixture::prepareProgram(); }
+    void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    void init() { m_gui.startCase(); }
+    void cleanup() { m_gui.endCase(); }
 
     void turkishLettersBecomePlain()
     {
-        auto f = form(m_server->port());
+        auto f = form();
         typeText(f->araedit, u"şığüöç ŞİĞÜÖÇ"_qs);
         QCOMPARE(f->araedit->text(), u"SIGUOC SIGUOC"_qs);
     }
@@ -109,7 +96,7 @@ private slots:
     {
         QFETCH(QString, text);
         test::MessageDialogRecorder dialogs;
-        auto f = form(m_server->port());
+        auto f = form();
         f->sPageControl1->setCurrentIndex(3);
         f->araedit->setText(text);
         QTest::keyClick(f->araedit, Qt::Key_Return);
@@ -122,7 +109,7 @@ private slots:
     void searchFillsTheListAndCountsTheCaption()
     {
         test::MessageDialogRecorder dialogs;
-        auto f = form(m_server->port());
+        auto f = form();
         search(*f, u" FREN "_qs); // blanks pass: the length test trims, the server gets the text as typed
         QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'|')));
         QVERIFY(f->stok.RecordCount() > 0);
@@ -136,7 +123,7 @@ private slots:
     void unreachableServerEmptiesTheList()
     {
         test::MessageDialogRecorder dialogs;
-        auto f = form(m_server->port());
+        auto f = form();
         search(*f, u"FREN"_qs);
         QVERIFY(f->stok.RecordCount() > 0);
         f->bagc.Params.setValue(connparam::Port, QString::number(test::deadPort()));
@@ -145,6 +132,34 @@ private slots:
         QCOMPARE(f->stok.RecordCount(), 0);
         QCOMPARE(caption(*f), u"Stok Listesi"_qs);
         QVERIFY(f->araedit->isEnabled());
+    }
+
+    // Qt's model checker on the stock grid's dataset model and filter proxy through searches that
+    // fill the list on a worker: a search, a filter and a sort, a search while filtered and sorted,
+    // and a failed search that empties the list.
+    void stockGridModelsHoldTogether()
+    {
+        test::MessageDialogRecorder dialogs;
+        auto f = form();
+        VelunGrid& grid = *f->host()->feature<TStokListesi>()->cxGrid1;
+        using Tester = QAbstractItemModelTester;
+        Tester modelTester(grid.model(), Tester::FailureReportingMode::QtTest);
+        Tester proxyTester(grid.proxy(), Tester::FailureReportingMode::QtTest);
+        search(*f, u"FREN"_qs);
+        QVERIFY(f->stok.RecordCount() > 1);
+        grid.setColumnFilter(u"MARKA", grid.filterValues(u"MARKA").mid(0, 2));
+        QVERIFY(grid.rowCount() > 0);
+        grid.proxy()->sort(grid.columnIndex(u"NETFIYAT"), Qt::DescendingOrder);
+        search(*f, u"FILTRE"_qs);
+        QVERIFY(f->stok.RecordCount() > 1);
+        QCOMPARE(grid.rowCount(), f->stok.RecordCount()); // a load drops the filter
+        for (int r = 0; r < grid.rowCount(); ++r)
+            QCOMPARE(grid.proxy()->index(r, grid.columnIndex(u"ADI")).data().toString(),
+                     f->stok.displayText(grid.sourceRowAt(r), f->stok.columnIndex(u"ADI")));
+        f->bagc.Params.setValue(connparam::Port, QString::number(test::deadPort()));
+        search(*f, u"FREN"_qs);
+        QCOMPARE(dialogs.count(), 1);
+        QCOMPARE(grid.rowCount(), 0);
     }
 
     void layoutFollowsTheWindowWidth_data()
@@ -161,7 +176,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, type);
         QFETCH(bool, wide);
-        auto f = form(m_server->port(), type);
+        auto f = form(type);
         f->resize(width, 662);
         f->host()->feature<TStokListesi>()->StokGridLayout();
         VelunGrid* g = f->host()->feature<TStokListesi>()->cxGrid1;
@@ -183,7 +198,7 @@ private slots:
     {
         QFETCH(int, width);
         QFETCH(QString, name);
-        auto f = form(m_server->port());
+        auto f = form();
         f->writeHeader(f->sbilgi);
         f->stok.setLocale(QLocale(QLocale::Turkish, QLocale::Turkey));
         f->resize(width, 700);
@@ -214,7 +229,7 @@ private slots:
 
     void doubleClickAddsOrChanges()
     {
-        auto f = form(m_server->port());
+        auto f = form();
         fillStock(f->stok, {{7, 1.0, 0.0, 0.0, 1.0, 1.2}, {8, 2.0, 0.0, 0.0, 2.0, 2.4}});
         f->sepet.setColumns({{u"SIRANO"_qs, FieldType::Int32}, {u"STOKNO"_qs, FieldType::Int32}});
         f->sepet.appendRow({55, 8});
@@ -232,7 +247,7 @@ private slots:
 
     void contextMenuOpensTheOrderWindows()
     {
-        auto f = form(m_server->port());
+        auto f = form();
         TStokListesi& list = *f->host()->feature<TStokListesi>();
         emit list.popstok->aboutToShow();
         QVERIFY(!list.B1->isEnabled()); // nothing to open yet

@@ -5,7 +5,7 @@
 #include "app/kit/velungrid.h"
 #include "server/dataset.h"
 #include "app/core/xlsworkbook.h"
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
 
 #include <QDir>
 #include <QFileDialog>

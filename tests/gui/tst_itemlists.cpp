@@ -1,24 +1,23 @@
 // The new-item and campaign tabs against the real server: a load on every show with its counted
 // caption, one load at a time, the list by user type, the failed load that keeps the old rows, and
 // the double click into the quantity dialog.
-#include "app/tform1.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
+#include "app/tform1.h"
 #include "catalogue/itemlists.h"
 #include "catalogue/tstokayarinti.h"
-#include "platform/pause.h"
 #include "server/dataset.h"
 #include "server/displayformat.h"
 #include "server/servermethods1client.h"
-#include "app/kit/velunstyle.h"
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/testserver.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QApplication>
 #include <QTest>
 
 using namespace velun;
@@ -27,19 +26,11 @@ class TestItemLists : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui;
 
-    std::unique_ptr<TForm1> form(int type = 3, quint16 port = 0)
+    std::unique_ptr<TForm1> form(int type = 3)
     {
-        auto f = std::make_unique<TForm1>();
-        f->bagc.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
-        f->bagc.Params.setValue(connparam::Port, QString::number(port ? port : m_server->port()));
-        f->sbilgi.Kopyala(test::loginRecord(*m_server));
-        f->sbilgi.setMusteriTipi(type);
-        f->applyCustomerType();
-        f->resize(1344, 662);
-        f->show();
-        return f;
+        return m_gui.mainWindow(test::User::dealer(type), {.size = QSize(1344, 662)});
     }
     static QString caption(TForm1& f, QWidget* tab) { return f.sPageControl1->tabText(f.sPageControl1->indexOf(tab)); }
     static void waitForLoad(ItemListTab& tab) { QTRY_VERIFY_WITH_TIMEOUT(!tab.loading(), 20000); }
@@ -62,9 +53,10 @@ class TestItemLists : public QObject
     {
         ServerConnection c;
         c.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
-        c.Params.setValue(connparam::Port, QString::number(m_server->port()));
+        c.Params.setValue(connparam::Port, QString::number(m_gui.port()));
         c.open();
-        TableReader reader = TServerMethods1Client(c.dbxConnection()).KampanyaliVer(test::loginRecord(*m_server).CARINO(), type);
+        TableReader reader =
+            TServerMethods1Client(c.dbxConnection()).KampanyaliVer(m_gui.loginRecord().CARINO(), type);
         c.close();
         MemDataset d;
         CopyReaderToDataset(reader, d);
@@ -75,24 +67,20 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-        platform::setPauseFunction([](std::chrono::milliseconds) {});
-        ApplyVelunStyle(*qApp); // as the program runs
-        m_server = std::make_unique<test::TestServer>();
+        test::MainWindowFixture::prepareProgram();
     }
-    void cleanupTestCase()
-    {
-        platform::setPauseFunction({});
-        m_server.reset();
-    }
+    void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    void init() { m_gui.startCase(); }
+    void cleanup() { m_gui.endCase(); }
 
     void everyShowLoadsAndCountsTheCaption()
     {
         test::MessageDialogRecorder dialogs;
         auto f = form();
-        const int before = m_server->dispatcher().calls(u"YenilerVer"_qs);
+        const int before = m_gui.server().dispatcher().calls(u"YenilerVer"_qs);
         showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
         showTab(*f, f->syeniler, *f->host()->feature<TYeniStoklar>());
-        QCOMPARE(m_server->dispatcher().calls(u"YenilerVer"_qs), before + 2);
+        QCOMPARE(m_gui.server().dispatcher().calls(u"YenilerVer"_qs), before + 2);
         QVERIFY(f->YENILER.RecordCount() > 0);
         QCOMPARE(caption(*f, f->syeniler), QString::number(f->YENILER.RecordCount()) + u"=Yeni Stoklar"_qs);
         QVERIFY(f->host()->feature<TYeniStoklar>()->cxGrid6->isEnabled());
@@ -115,14 +103,14 @@ private slots:
     void oneLoadAtATime()
     {
         auto f = form();
-        m_server->faults().delayReplyMs = 300;
-        const int before = m_server->dispatcher().calls(u"KampanyaliVer"_qs);
+        m_gui.server().faults().delayReplyMs = 300;
+        const int before = m_gui.server().dispatcher().calls(u"KampanyaliVer"_qs);
         f->host()->feature<TKampanyaliStoklar>()->skampanyaliShow();
         QVERIFY(!f->host()->feature<TKampanyaliStoklar>()->cxkampanyali->isEnabled());
         f->host()->feature<TKampanyaliStoklar>()->skampanyaliShow(); // still loading: starts nothing
         waitForLoad(*f->host()->feature<TKampanyaliStoklar>());
-        m_server->faults().delayReplyMs = 0;
-        QCOMPARE(m_server->dispatcher().calls(u"KampanyaliVer"_qs), before + 1);
+        m_gui.server().faults().delayReplyMs = 0;
+        QCOMPARE(m_gui.server().dispatcher().calls(u"KampanyaliVer"_qs), before + 1);
         QVERIFY(f->host()->feature<TKampanyaliStoklar>()->cxkampanyali->isEnabled());
     }
 
@@ -197,7 +185,7 @@ private slots:
         auto f = form();
         showTab(*f, f->skampanyali, *f->host()->feature<TKampanyaliStoklar>());
         const QList<int> rows = stocknos(f->kampstok);
-        m_server->faults().errorNextCall = true;
+        m_gui.server().faults().errorNextCall = true;
         showTab(*f, f->skampanyali, *f->host()->feature<TKampanyaliStoklar>());
         QCOMPARE(dialogs.count(), 1);
         QCOMPARE(stocknos(f->kampstok), rows);

@@ -7,9 +7,10 @@
 #include "login/tdosyaindir.h"
 #include "login/tgirisform.h"
 #include "login/tkullanicikayit.h"
-#include "platform/processend.h"
 #include "platform/pause.h"
+#include "platform/processend.h"
 #include "server/connection.h"
+#include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/testserver.h"
 
 #include <QApplication>
@@ -86,7 +87,7 @@ class TestLogin : public QObject
     Q_OBJECT
 
     QTemporaryDir m_config;
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui; // its fresh store and server; the login window needs no main window
     ServerConnection m_bagc;
     TSonucBilgisi m_sbilgi;
     // What the main window would offer: the customer selection opens through it.
@@ -121,21 +122,18 @@ private slots:
         // A configuration folder of this test's own: other test programs run at the same time.
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         platform::setPauseFunction([](std::chrono::milliseconds) {});
-        m_server = std::make_unique<test::TestServer>();
         InstallAccount(m_host);
         qputenv("VELUN_SERVER_HOST", "127.0.0.1");
-        m_bagc.Params.setValue(connparam::Port, QString::number(m_server->port()));
     }
     void init()
     {
+        m_gui.startCase();
+        m_bagc.Params.setValue(connparam::Port, QString::number(m_gui.port()));
         QFile::remove(iniPath());
-        m_server->database().setSetting(QStringLiteral("client_version"), QStringLiteral("13"));
+        m_gui.server().database().setSetting(QStringLiteral("client_version"), QStringLiteral("13"));
     }
-    void cleanupTestCase()
-    {
-        platform::setPauseFunction({});
-        m_server.reset();
-    }
+    void cleanup() { m_gui.endCase(); }
+    void cleanupTestCase() { platform::setPauseFunction({}); }
 
     void decisionsInOrder_data()
     {
@@ -186,7 +184,7 @@ private slots:
         QFETCH(QStringList, windows);
         QFETCH(bool, ended);
         QFETCH(bool, settingsSaved);
-        m_server->database().setSetting(QStringLiteral("client_version"), version);
+        m_gui.server().database().setSetting(QStringLiteral("client_version"), version);
 
         Dialogs dialogs;
         Ends ends;
@@ -259,7 +257,7 @@ private slots:
         Dialogs dialogs;
         Ends ends;
         auto form = openLogin(u"TEST-MACHINE-0001"_qs);
-        auto& faults = m_server->faults();
+        auto& faults = m_gui.server().faults();
         (fault == 0 ? faults.nullNextRecord : fault == 1 ? faults.errorNextCall : faults.dropNextRequest) = true;
         login(*form, u"DEMO"_qs, u"1234"_qs);
         QCOMPARE(dialogs.texts, QStringList{u"Bağlantı Kurulamadı !"_qs});

@@ -12,7 +12,7 @@
 #include "server/connection.h"
 #include "server/connectwithretry.h"
 #include "server/protocol/errors.h"
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
 #include "tests/support/testserver.h"
 
 #include <QDialogButtonBox>

@@ -2,17 +2,15 @@
 // the close question, the search bar, the tabs, the legend and the general menu.
 #include "app/kit/artwork.h"
 #include "app/kit/busyindicator.h"
-#include "app/tform1.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/utils.h"
-#include "app/kit/velunstyle.h"
+#include "app/tform1.h"
 #include "login/tgirisform.h"
 #include "login/tkullanicikayit.h"
-#include "platform/pause.h"
 #include "platform/processend.h"
 #include "server/backgroundtask.h"
-#include "tests/support/guitest.h"
-#include "tests/support/testserver.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/gui/support/mainwindowfixture.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -66,43 +64,31 @@ class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui;
     QTemporaryDir m_config;
-
-    // A started window: the login answered with name and password, and start-up finished.
-    std::unique_ptr<TForm1> loggedIn(const QString& machine, const QString& name, const QString& password)
-    {
-        qputenv("VELUN_MACHINE_ID", machine.toUtf8());
-        auto form = std::make_unique<TForm1>();
-        QSignalSpy started(form->host(), &FeatureHost::startupCompleted);
-        test::onNextModal([name, password](QWidget* window) {
-            auto* login = qobject_cast<Tgirisform*>(window);
-            QVERIFY(login);
-            login->adi->setText(name);
-            login->sifre->setText(password);
-            QTest::mouseClick(login->Button1, Qt::LeftButton);
-        });
-        form->FormCreate();
-        if (!started.count())
-            started.wait(20000);
-        return form;
-    }
 
 private slots:
     void initTestCase()
     {
-        ApplyVelunStyle(*qobject_cast<QApplication*>(QCoreApplication::instance()));
+        test::MainWindowFixture::prepareProgram();
         QStandardPaths::setTestModeEnabled(true);
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        platform::setPauseFunction([](std::chrono::milliseconds) {});
-        m_server = std::make_unique<test::TestServer>();
-        qputenv("VELUN_SERVER_HOST", "127.0.0.1");
-        qputenv("VELUN_SERVER_PORT", QByteArray::number(m_server->port()));
         qputenv("VELUN_WEB_HOST", "velun-test.example");
+    }
+    void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    void init()
+    {
+        m_gui.startCase();
+        // Where a window started without the fixture's help finds its server.
+        qputenv("VELUN_SERVER_HOST", "127.0.0.1");
+        qputenv("VELUN_SERVER_PORT", QByteArray::number(m_gui.port()));
         qputenv("VELUN_MACHINE_ID", "TEST-MACHINE-0001");
     }
-
-    void cleanup() { waitForIdleWorkers(); }
+    void cleanup()
+    {
+        waitForIdleWorkers();
+        m_gui.endCase();
+    }
 
     void startupLogsInAndFillsTheHeader_data()
     {
@@ -129,7 +115,7 @@ private slots:
         QFETCH(QString, rep);
         test::MessageDialogRecorder dialogs;
         test::EndProcessRecorder ends;
-        std::unique_ptr<TForm1> form = loggedIn(machine, name, QStringLiteral("1234"));
+        std::unique_ptr<TForm1> form = m_gui.startedWindow(machine, name, QStringLiteral("1234"));
 
         QVERIFY2(!ends.ended(), "a successful login must not end the process");
         QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(u'|')));
@@ -146,12 +132,57 @@ private slots:
         QCOMPARE(form->windowTitle(), QStringLiteral("VELUN B2B Programı"));
         QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("VELUN B2B Programı"));
         QCOMPARE(form->websitesi1->text(), QStringLiteral("www.velun-test.example"));
-        QCOMPARE(form->bagc.Params.value(connparam::Port), QString::number(m_server->port()));
+        QCOMPARE(form->bagc.Params.value(connparam::Port), QString::number(m_gui.port()));
         QCOMPARE(form->bagc.Params.value(connparam::HostName), QStringLiteral("127.0.0.1"));
         QCOMPARE(form->customerTypeRules().musteriTipi, type);
         QCOMPARE(form->sPageControl1->isTabVisible(form->sPageControl1->indexOf(form->skampanyali)),
                  type != 4);
         QVERIFY(form->musteritus->isHidden());
+    }
+
+    // The GUI tests' users, logged in by the fixture against the case's server: the window takes
+    // each one's record, type and customer.
+    void fixtureLogsInEachUser_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("type");
+        QTest::addColumn<int>("customer");
+        const int dealerCustomer = appserver::kDemoDealerCustomer;
+        QTest::newRow("dealer") << 0 << u"DEMO"_qs << 3 << dealerCustomer;
+        QTest::newRow("dealer under type 4") << 1 << u"DEMO"_qs << 4 << dealerCustomer;
+        QTest::newRow("type 4 dealer") << 2 << appserver::kDemoType4User << 4 << -1;
+        QTest::newRow("representative for the dealer's customer")
+            << 3 << appserver::kDemoRepUser << 1 << dealerCustomer;
+        QTest::newRow("representative for another customer")
+            << 4 << appserver::kDemoRepUser << 1 << appserver::kDemoOverdueCustomer;
+    }
+    void fixtureLogsInEachUser()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, name);
+        QFETCH(int, type);
+        QFETCH(int, customer);
+        const test::User users[] = {test::User::dealer(), test::User::dealer(4), test::User::typeFourDealer(),
+                                    test::User::representative(),
+                                    test::User::representative(appserver::kDemoOverdueCustomer)};
+        const test::User& user = users[which];
+        std::unique_ptr<TForm1> form = m_gui.mainWindow(user, {.size = QSize(1344, 662), .header = true});
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->size(), QSize(1344, 662));
+        QCOMPARE(form->sbilgi.ADI(), name);
+        QCOMPARE(form->kullanicilbl->text(), name);
+        QCOMPARE(form->sbilgi.BILGISAYARID(), user.machine);
+        QCOMPARE(form->sbilgi.MusteriTipi(), type);
+        QCOMPARE(form->customerTypeRules().musteriTipi, type);
+        if (customer >= 0)
+            QCOMPARE(form->sbilgi.CARINO(), customer);
+        else
+            QVERIFY(form->sbilgi.CARINO() != appserver::kDemoDealerCustomer);
+        QCOMPARE(form->sPageControl1->isTabVisible(form->sPageControl1->indexOf(form->skampanyali)),
+                 type != 4);
+        QCOMPARE(form->musteritus->isHidden(), type != 1);
+        QCOMPARE(form->bagc.Params.value(connparam::Port), QString::number(m_gui.port()));
     }
 
     void loginThatDoesNotSucceedEndsTheProcess_data()

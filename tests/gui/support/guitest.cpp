@@ -1,4 +1,4 @@
-#include "tests/support/guitest.h"
+#include "tests/gui/support/guitest.h"
 
 #include "platform/processend.h"
 #include "tests/support/testserver.h"

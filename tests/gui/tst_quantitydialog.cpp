@@ -1,25 +1,22 @@
 // The quantity dialog as a user drives it: the recompute as keys are released, the quantity rule,
 // Enter in each box, which boxes a user type may change; the add and change commands against the
 // real server.
+#include "appserver/demodata.h"
 #include "catalogue/tstokayarinti.h"
-#include "platform/pause.h"
-#include "server/protocol/baglantiu.h"
 #include "server/connection.h"
 #include "server/dataset.h"
 #include "server/displayformat.h"
+#include "server/protocol/baglantiu.h"
 #include "server/servermethods1client.h"
-#include "app/kit/velunstyle.h"
-#include "tests/support/guitest.h"
-#include "tests/support/testserver.h"
-#include "appserver/demodata.h"
+#include "tests/gui/support/guitest.h"
+#include "tests/gui/support/mainwindowfixture.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSqlQuery>
 #include <QSpinBox>
-#include <QApplication>
+#include <QSqlQuery>
 #include <QTest>
-
 #include <cmath>
 
 using namespace velun;
@@ -38,7 +35,7 @@ class TestQuantityDialog : public QObject
         d.setBoxes(b);
     }
 
-    std::unique_ptr<test::TestServer> m_server;
+    test::MainWindowFixture m_gui;
     ServerConnection m_bagc;
     TSonucBilgisi m_sbilgi;
 
@@ -53,7 +50,7 @@ class TestQuantityDialog : public QObject
     // The basket line of a stock number as the server now holds it.
     std::optional<double> basketQuantity(int stokno)
     {
-        QSqlDatabase db = m_server->database().connection();
+        QSqlDatabase db = m_gui.server().database().connection();
         QSqlQuery q(db);
         q.prepare(u"SELECT MIKTAR FROM sepet WHERE CARINO = ? AND STOKNO = ?"_qs);
         q.addBindValue(m_sbilgi.CARINO());
@@ -89,18 +86,19 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Turkish, QLocale::Turkey));
-        platform::setPauseFunction([](std::chrono::milliseconds) {});
-        ApplyVelunStyle(*qApp); // as the program runs
-        m_server = std::make_unique<test::TestServer>();
-        m_bagc.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
-        m_bagc.Params.setValue(connparam::Port, QString::number(m_server->port()));
-        m_sbilgi.Kopyala(test::loginRecord(*m_server));
+        test::MainWindowFixture::prepareProgram();
     }
-    void cleanupTestCase()
+    void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    // Every case: a fresh store and server, the demo dealer logged in.
+    void init()
     {
-        platform::setPauseFunction({});
-        m_server.reset();
+        m_gui.startCase();
+        m_bagc.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
+        m_bagc.Params.setValue(connparam::Port, QString::number(m_gui.port()));
+        m_sbilgi = TSonucBilgisi();
+        m_sbilgi.Kopyala(m_gui.loginRecord());
     }
+    void cleanup() { m_gui.endCase(); }
 
     // A dealer finds a part, adds 3, then changes the line to 5: the server holds 5.
     void addThreeThenChangeToFive()
@@ -379,20 +377,13 @@ private slots:
         QFETCH(QString, machine);
         QFETCH(int, type);
         const TSonucBilgisi dealer = m_sbilgi;
-        m_sbilgi.Kopyala(test::loginRecord(*m_server, machine));
-        m_sbilgi.setCARINO(dealer.CARINO()); // a representative works for the dealer's customer
+        // A representative works for the dealer's customer.
+        m_sbilgi.Kopyala(m_gui.loginRecord({.machine = machine, .customer = dealer.CARINO()}));
         MemDataset stok;
         searchInto(u"FREN"_qs, stok);
         QVERIFY(stok.locate(u"K"_qs, 1));
         const int stokno = stok.fieldByName(u"STOK_STOKNO").toInt();
-        {
-            // A new line, not one an earlier case left.
-            QSqlQuery clear(m_server->database().connection());
-            clear.prepare(u"DELETE FROM sepet WHERE CARINO = ? AND STOKNO = ?"_qs);
-            clear.addBindValue(dealer.CARINO());
-            clear.addBindValue(stokno);
-            QVERIFY(clear.exec());
-        }
+        QVERIFY(!basketQuantity(stokno)); // a new line: the case's fresh store has none of the part
         const double campaignNet = stok.fieldByName(u"NETFIYAT").toDouble();
         QVERIFY(campaignNet < stok.fieldByName(u"FIYAT").toDouble());
         int reloads = 0;
@@ -413,7 +404,7 @@ private slots:
         QCOMPARE(label, u"Kampanyalı"_qs);
         QCOMPARE(editable, type == 1);
         QCOMPARE(shownNet, FormatFloat(kMoneyDisplayFormat, campaignNet, QLocale()));
-        QSqlQuery q(m_server->database().connection());
+        QSqlQuery q(m_gui.server().database().connection());
         q.prepare(u"SELECT NETBIRIMFIYAT, MIKTAR FROM sepet WHERE CARINO = ? AND STOKNO = ?"_qs);
         q.addBindValue(dealer.CARINO());
         q.addBindValue(stokno);

@@ -1,4 +1,4 @@
-#include "tests/support/readability.h"
+#include "tests/gui/support/readability.h"
 
 #include "app/kit/velungrid.h"
 #include "server/dataset.h"
