@@ -18,10 +18,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QSignalSpy>
-#include <QTableView>
 #include <QTabWidget>
-#include <QVBoxLayout>
+#include <QTableView>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace velun;
 

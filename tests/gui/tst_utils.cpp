@@ -35,7 +35,6 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <atomic>
 

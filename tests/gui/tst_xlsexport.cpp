@@ -1,10 +1,10 @@
 // "Excel Kaydet": workbooks written by the program, read back by independent readers (xlrd and
 // LibreOffice), the save dialog's answers and failed writes.
 
+#include "app/core/xlsworkbook.h"
 #include "app/kit/spreadsheetexport.h"
 #include "app/kit/velungrid.h"
 #include "server/dataset.h"
-#include "app/core/xlsworkbook.h"
 #include "tests/gui/support/guitest.h"
 
 #include <QDir>
@@ -19,7 +19,6 @@
 #include <QTest>
 #include <QUrl>
 #include <QtEndian>
-
 #include <cmath>
 #include <csignal>
 #include <limits>

@@ -12,7 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
-
 #include <deque>
 
 namespace velun::test {
