@@ -181,8 +181,8 @@ void IoLoop::run()
 
 void IoLoop::refuse(int fd)
 {
+    ++m_counters.refused; // counted before the client can see it
     ::close(fd);
-    ++m_counters.refused;
 }
 
 void IoLoop::acceptAll()
