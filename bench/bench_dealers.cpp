@@ -162,8 +162,9 @@ double percentile(std::vector<double>& sorted, double p)
     return sorted[std::min(at, sorted.size() - 1)];
 }
 
-// Every client a thread of its own, calling in a loop from start to end; only the calls begun and
-// ended within [measureFrom, measureTo] count.
+// Every client a thread of its own, calling in a loop until the end of the measured time; the calls
+// that end within [measureFrom, measureTo] count (with calls of seconds, those begun within would
+// leave out the calls under way at either end, and the rate with them).
 RunResult run(const Endpoint& endpoint, const Calls& calls, int clients, bool keep,
               std::chrono::seconds warmUp, std::chrono::seconds duration)
 {
@@ -191,7 +192,7 @@ RunResult run(const Endpoint& endpoint, const Calls& calls, int clients, bool ke
                         ::close(fd);
                     fd = -1;
                 }
-                if (start < measureFrom || end > measureTo)
+                if (end < measureFrom || end > measureTo)
                     continue;
                 if (ok)
                     mine.ms[static_cast<size_t>(kind)].push_back(
