@@ -1,11 +1,11 @@
 // Many dealers at once: each client loops over the calls a dealer's session makes most (a search of a
 // common word, a basket read, a login lookup), on a connection it keeps or on a new connection per
 // call, for 16, 64 and 256 clients at once; p50/p99 latency and calls per second of each run. With
-// --idle N the same runs again while N more connections are open and silent.
+// --idle N each run is repeated at once while N more connections are open and silent.
 //
 //   bench_dealers [--host HOST --port PORT] [--machine ID] [--word WORD] [--clients 16,64,256]
-//                 [--calls search,basket,login] [--seconds 5] [--idle N] [--items N] [--db FILE] [--threads
-//                 N] [--io-threads N]
+//                 [--calls search,basket,login] [--seconds 5] [--idle N]
+//                 [--items N] [--db FILE] [--threads N] [--io-threads N]
 //
 // With --host the calls go to a server already running there (any store, or a proxy in front of
 // several servers); the machine given must be registered there to a dealer. Without it a server is
@@ -247,6 +247,14 @@ public:
         }
         return open;
     }
+    void closeAll()
+    {
+        for (int& fd : m_fds) {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    }
     // How many are still open, as far as this end can tell.
     int stillOpen() const
     {
@@ -480,18 +488,16 @@ int main(int argc, char** argv)
     out << "clients  connection  idle open    calls/s      p50      p99   failed   p50/p99 search, basket, "
            "login\n";
     out.flush();
-    std::unique_ptr<IdleConnections> idle;
-    const QList<int> idleCounts = o.idle > 0 ? QList<int>{0, o.idle} : QList<int>{0};
-    for (const int idleCount : idleCounts) {
-        int idleOpen = 0;
-        if (idleCount > 0) {
-            idle = std::make_unique<IdleConnections>(endpoint, idleCount);
-            idleOpen = idle->topUp();
-        }
-        for (const int clients : o.clients) {
-            for (const bool keep : {true, false}) {
-                if (idle)
-                    idleOpen = idle->topUp();
+    // With --idle, each run twice in a row, without and with the idle connections, so that a change
+    // of the machine's load between runs does not pass for their effect.
+    IdleConnections idle(endpoint, o.idle);
+    const QList<bool> withIdle = o.idle > 0 ? QList<bool>{false, true} : QList<bool>{false};
+    for (const int clients : o.clients) {
+        for (const bool keep : {true, false}) {
+            for (const bool idleOn : withIdle) {
+                const int idleOpen = idleOn ? idle.topUp() : 0;
+                if (!idleOn)
+                    idle.closeAll();
                 RunResult r = run(endpoint, calls, clients, keep, std::chrono::seconds(1),
                                   std::chrono::seconds(o.seconds));
                 std::vector<double> all;
@@ -505,16 +511,16 @@ int main(int argc, char** argv)
                 }
                 std::sort(all.begin(), all.end());
                 const double rate = static_cast<double>(all.size()) / o.seconds;
-                const int stillOpen = idle ? idle->stillOpen() : 0;
+                const int stillOpen = idleOn ? idle.stillOpen() : 0;
                 out << QString::number(clients).rightJustified(7) << "  "
                     << QString::fromLatin1(keep ? "kept" : "per call").leftJustified(10)
-                    << QString::number(idle ? stillOpen : 0).rightJustified(10)
+                    << QString::number(stillOpen).rightJustified(10)
                     << QString::number(rate, 'f', 0).rightJustified(11)
                     << ms(percentile(all, 0.5)).rightJustified(9)
                     << ms(percentile(all, 0.99)).rightJustified(9)
                     << QString::number(r.failed).rightJustified(9) << "   "
                     << perKind.join(QStringLiteral(", ")) << "\n";
-                if (idle && stillOpen < idleOpen)
+                if (stillOpen < idleOpen)
                     out << "         (" << idleOpen - stillOpen
                         << " idle connections were closed during the run)\n";
                 out.flush();
