@@ -1,7 +1,9 @@
 // Many dealers at once: each client loops over the calls a dealer's session makes most (a search of a
 // common word, a basket read, a login lookup), on a connection it keeps or on a new connection per
-// call, for 16, 64 and 256 clients at once; p50/p99 latency and calls per second of each run. With
-// --idle N each run is repeated at once while N more connections are open and silent.
+// call, for 16, 64 and 256 clients at once; p50/p99 latency and calls per second of each run, and
+// how many clients had no call answered in it ("no call": a server that serves some connections and
+// leaves others waiting can show fine latencies for the calls it did answer). With --idle N each run
+// is repeated at once while N more connections are open and silent.
 //
 //   bench_dealers [--host HOST --port PORT] [--machine ID] [--word WORD] [--clients 16,64,256]
 //                 [--calls search,basket,login] [--seconds 5] [--idle N]
@@ -152,6 +154,7 @@ struct RunResult
 {
     std::array<std::vector<double>, kKinds> ms; // latencies of the calls made within the measured time
     std::uint64_t failed = 0;
+    int starved = 0; // clients none of whose calls ended within the measured time
 };
 
 double percentile(std::vector<double>& sorted, double p)
@@ -214,6 +217,8 @@ RunResult run(const Endpoint& endpoint, const Calls& calls, int clients, bool ke
             into.insert(into.end(), r.ms[static_cast<size_t>(k)].begin(), r.ms[static_cast<size_t>(k)].end());
         }
         all.failed += r.failed;
+        const bool none = std::all_of(r.ms.begin(), r.ms.end(), [](const auto& v) { return v.empty(); });
+        all.starved += none ? 1 : 0;
     }
     return all;
 }
@@ -485,8 +490,8 @@ int main(int argc, char** argv)
 
     out << o.seconds << " s per run after 1 s of warm-up; calls in turn: " << o.calls.join(u',')
         << "; latency in ms\n";
-    out << "clients  connection  idle open    calls/s      p50      p99   failed   p50/p99 search, basket, "
-           "login\n";
+    out << "clients  connection  idle open    calls/s      p50      p99   failed  no call   "
+           "p50/p99 search, basket, login\n";
     out.flush();
     // With --idle, each run twice in a row, without and with the idle connections, so that a change
     // of the machine's load between runs does not pass for their effect.
@@ -518,7 +523,8 @@ int main(int argc, char** argv)
                     << QString::number(rate, 'f', 0).rightJustified(11)
                     << ms(percentile(all, 0.5)).rightJustified(9)
                     << ms(percentile(all, 0.99)).rightJustified(9)
-                    << QString::number(r.failed).rightJustified(9) << "   "
+                    << QString::number(r.failed).rightJustified(9)
+                    << QString::number(r.starved).rightJustified(9) << "   "
                     << perKind.join(QStringLiteral(", ")) << "\n";
                 if (stillOpen < idleOpen)
                     out << "         (" << idleOpen - stillOpen
