@@ -11,7 +11,12 @@
 #include "tests/support/testserver.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <memory>
@@ -450,6 +455,80 @@ private slots:
         QCOMPARE(replyWord(staying.receive()), u"record:found"_qs);
         QTRY_COMPARE(server.wire().stats().skipped, std::uint64_t{1});
         QCOMPARE(server.dispatcher().calls(QStringLiteral("BuyukGetir")), callsBefore + 1);
+    }
+
+    // velun-server serve refuses a limit that is not a whole number in its range, naming the option,
+    // before it opens the store.
+    void serveRefusesBadLimits_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("no workers") << u"--threads"_qs << u"0"_qs;
+        QTest::newRow("I/O threads not a number") << u"--io-threads"_qs << u"iki"_qs;
+        QTest::newRow("no connections") << u"--max-connections"_qs << u"0"_qs;
+        QTest::newRow("idle time-out of 0 s") << u"--idle-timeout"_qs << u"0"_qs;
+        QTest::newRow("request deadline with a fraction") << u"--request-timeout"_qs << u"1,5"_qs;
+        QTest::newRow("request deadline negative") << u"--request-timeout"_qs << u"-3"_qs;
+    }
+    void serveRefusesBadLimits()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, value);
+        QTemporaryDir dir;
+        const QString db = dir.filePath(QStringLiteral("store.db"));
+        QProcess p;
+        p.start(QStringLiteral(VELUN_SERVER_BINARY),
+                {QStringLiteral("serve"), QStringLiteral("--db"), db, QStringLiteral("--port"),
+                 QStringLiteral("0"), option, value});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(p.readAllStandardError()).contains(u"Geçersiz " + option + u": " + value));
+        QVERIFY(!QFile::exists(db));
+    }
+
+    // The limits given to velun-server serve are the ones it keeps, on the real clock: two workers,
+    // three connections (a fourth is closed at once, unanswered, while the three are served), and an
+    // idle time-out of two seconds.
+    void serveAppliesItsLimits()
+    {
+        QTemporaryDir dir;
+        QProcess p;
+        p.start(QStringLiteral(VELUN_SERVER_BINARY),
+                {QStringLiteral("serve"), QStringLiteral("--db"), dir.filePath(QStringLiteral("store.db")),
+                 QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--threads"),
+                 QStringLiteral("2"), QStringLiteral("--max-connections"), QStringLiteral("3"),
+                 QStringLiteral("--idle-timeout"), QStringLiteral("2")});
+        const auto stop = qScopeGuard([&] {
+            p.kill();
+            p.waitForFinished(10000);
+        });
+        QString banner;
+        const QDeadlineTimer started(30000);
+        while (!banner.contains(u'\n') && !started.hasExpired() && p.state() != QProcess::NotRunning)
+            if (p.waitForReadyRead(1000))
+                banner += QString::fromUtf8(p.readAllStandardOutput());
+        QVERIFY2(banner.contains(u"2 işçi, en çok 3 bağlantı"), qPrintable(banner));
+        const QRegularExpressionMatch port = QRegularExpression(QStringLiteral(":(\\d+) ")).match(banner);
+        QVERIFY(port.hasMatch());
+        const quint16 listening = port.captured(1).toUShort();
+
+        // An empty store: the machine is not known, which the reply says.
+        std::vector<std::unique_ptr<RawClient>> open;
+        for (int i = 0; i < 3; ++i) {
+            open.push_back(std::make_unique<RawClient>(listening));
+            open.back()->send(loginLookup());
+            QCOMPARE(replyWord(open.back()->receive()), u"record:not found"_qs);
+        }
+        RawClient fourth(listening);
+        fourth.send(loginLookup());
+        QCOMPARE(fourth.receive(), QByteArray());
+        QVERIFY(fourth.closedByPeer());
+        open.back()->send(loginLookup());
+        QCOMPARE(replyWord(open.back()->receive()), u"record:not found"_qs);
+
+        // Silent from now on: closed after the idle time-out, well before the test's own limit.
+        for (const auto& c : open)
+            QVERIFY(c->closedByPeer(30000));
     }
 };
 
