@@ -490,10 +490,15 @@ private:
 
 QString adminUsage()
 {
+    // The text is laid out as it is shown.
+    // clang-format off
     return QStringLiteral(
         "Kullanım: velun-server ALT-KOMUT [SEÇENEKLER]\n"
         "\n"
-        "  serve --db DOSYA [--listen ADRES] [--port 9090] [--threads N]   sunucuyu çalıştırır\n"
+        "  serve --db DOSYA [--listen ADRES] [--port 9090] [--threads N] [--io-threads 1]\n"
+        "        [--max-connections 10000] [--idle-timeout 60] [--request-timeout 30]\n"
+        "                                           sunucuyu çalıştırır (N işçi: çekirdek sayısının\n"
+        "                                           iki katı, en az 4; süreler saniye)\n"
         "  init --db DOSYA                          veritabanını oluşturur ya da şemasını günceller\n"
         "  demo --db DOSYA [--items N] [--machine MAKİNE-NO]\n"
         "                                           boş veritabanına demo verisi yükler (N: 1 - 1.000.000, 500)\n"
@@ -522,6 +527,7 @@ QString adminUsage()
         "  Ayraç ';', ',' ya da sekme; tırnaklı alanlar; UTF-8. Boş alan eski değeri korur.\n"
         "\n"
         "Çıkış kodu: 0 tamam, 1 hata, 2 hatalı kullanım.\n");
+    // clang-format on
 }
 
 int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)

@@ -36,7 +36,35 @@ int serve(const QStringList& args)
         err << "Geçersiz --listen ya da --port\n";
         return 2;
     }
-    options.threads = optionValue(args, QStringLiteral("--threads"), QStringLiteral("16")).toInt();
+    // Limits (docs/protocol.md): whole numbers, seconds for the time-outs.
+    const auto number = [&](const QString& name, int fallback, int min, int max) {
+        const QString text = optionValue(args, name);
+        if (text.isEmpty())
+            return fallback;
+        bool valid = false;
+        const int value = text.toInt(&valid);
+        if (!valid || value < min || value > max) {
+            err << "Geçersiz " << name << ": " << text << '\n';
+            ok = false;
+        }
+        return value;
+    };
+    options.threads = number(QStringLiteral("--threads"), WireServer::defaultWorkerThreads(), 1, 1024);
+    options.ioThreads = number(QStringLiteral("--io-threads"), options.ioThreads, 1, 64);
+    options.maxConnections = number(QStringLiteral("--max-connections"), options.maxConnections, 1, 1000000);
+    options.idleTimeoutMs =
+        number(QStringLiteral("--idle-timeout"), options.idleTimeoutMs / 1000, 1, 86400) * 1000;
+    options.requestTimeoutMs =
+        number(QStringLiteral("--request-timeout"), options.requestTimeoutMs / 1000, 1, 86400) * 1000;
+    if (!ok)
+        return 2;
+    // Every connection is a descriptor: the cap must fit under the process's limit of them.
+    const int descriptors = WireServer::raiseDescriptorLimit();
+    if (descriptors > 0 && options.maxConnections > descriptors - 64) {
+        options.maxConnections = std::max(1, descriptors - 64);
+        err << "--max-connections " << options.maxConnections << " ile sınırlandı (açık dosya sınırı "
+            << descriptors << ")\n";
+    }
 
     Database database(dbPath);
     database.migrate();
@@ -48,7 +76,8 @@ int serve(const QStringList& args)
         return 1;
     }
     QTextStream(stdout) << "velun-server " << server.serverAddress().toString() << ':' << server.serverPort()
-                        << " adresinde hizmette (veritabanı " << dbPath << ")" << Qt::endl;
+                        << " adresinde hizmette (veritabanı " << dbPath << ", " << options.threads
+                        << " işçi, en çok " << options.maxConnections << " bağlantı)" << Qt::endl;
     return QCoreApplication::exec();
 }
 

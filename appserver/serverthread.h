@@ -1,10 +1,10 @@
 #pragma once
-// A WireServer listening on a thread of its own, for programs that run the server beside other work
-// (tests, benchmarks). Stops and joins the thread when destroyed.
+// A WireServer started for programs that run the server beside other work (tests, benchmarks): it
+// serves on threads of its own from construction on, and stops when destroyed.
 
 #include "appserver/wireserver.h"
 
-#include <QThread>
+#include <memory>
 
 namespace velun::appserver {
 
@@ -18,10 +18,10 @@ public:
 
     bool listening() const { return m_port != 0; }
     quint16 port() const { return m_port; }
+    WireServer& server() { return *m_server; }
 
 private:
-    QThread m_thread;
-    WireServer* m_server; // lives in m_thread
+    std::unique_ptr<WireServer> m_server;
     quint16 m_port = 0;
 };
 

@@ -1,78 +1,177 @@
 #include "appserver/wireserver.h"
 
-#include "server/protocol/errors.h"
 #include "server/protocol/frame.h"
 
-#include <QDeadlineTimer>
-#include <QTcpSocket>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace velun::appserver {
 namespace {
 
-// Short waits so a stopping server never sits out a long idle timeout.
-constexpr int kWaitSliceMs = 200;
-constexpr int kFrameTimeoutMs = 30000;
+constexpr int kBacklog = 4096;
 
-bool readExact(QTcpSocket& socket, char* out, qint64 n, int timeoutMs, const std::atomic<bool>& stopping)
+// A non-blocking listening socket on the address, or -1 with the reason in error.
+int listenOn(const QHostAddress& address, quint16 port, QString& error)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    qint64 done = 0;
-    while (done < n) {
-        const qint64 got = socket.read(out + done, n - done);
-        if (got < 0)
-            return false;
-        done += got;
-        if (done == n)
-            break;
-        if (stopping.load() || deadline.hasExpired())
-            return false;
-        const int slice = static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, kWaitSliceMs));
-        if (!socket.waitForReadyRead(slice) && socket.bytesAvailable() == 0 &&
-            socket.state() != QAbstractSocket::ConnectedState)
-            return false; // the peer went away mid-frame or between frames
+    sockaddr_storage storage{};
+    socklen_t size = 0;
+    int family = AF_INET6;
+    const bool any = address == QHostAddress::Any;
+    if (address.protocol() == QAbstractSocket::IPv4Protocol) {
+        family = AF_INET;
+        auto* in = reinterpret_cast<sockaddr_in*>(&storage);
+        in->sin_family = AF_INET;
+        in->sin_port = htons(port);
+        in->sin_addr.s_addr = htonl(address.toIPv4Address());
+        size = sizeof(sockaddr_in);
+    } else if (address.protocol() == QAbstractSocket::IPv6Protocol || any) {
+        auto* in6 = reinterpret_cast<sockaddr_in6*>(&storage);
+        in6->sin6_family = AF_INET6;
+        in6->sin6_port = htons(port);
+        const Q_IPV6ADDR bytes = any ? Q_IPV6ADDR{} : address.toIPv6Address();
+        std::memcpy(&in6->sin6_addr, bytes.c, sizeof bytes.c);
+        in6->sin6_scope_id = address.scopeId().toUInt();
+        size = sizeof(sockaddr_in6);
+    } else {
+        error = QStringLiteral("Desteklenmeyen adres: %1").arg(address.toString());
+        return -1;
     }
-    return true;
+    const int fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = qt_error_string(errno);
+        return -1;
+    }
+    const int one = 1;
+    const int zero = 0;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (any)
+        setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero); // IPv4 clients too
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&storage), size) != 0 || ::listen(fd, kBacklog) != 0) {
+        error = qt_error_string(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
-bool writeAll(QTcpSocket& socket, const QByteArray& bytes)
+quint16 boundPort(int fd)
 {
-    if (socket.write(bytes) != bytes.size())
-        return false;
-    QDeadlineTimer deadline(kFrameTimeoutMs);
-    while (socket.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !socket.waitForBytesWritten(kWaitSliceMs)) {
-            if (socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired())
-                return false;
-        }
-    }
-    return true;
+    sockaddr_storage storage{};
+    socklen_t size = sizeof storage;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&storage), &size) != 0)
+        return 0;
+    if (storage.ss_family == AF_INET)
+        return ntohs(reinterpret_cast<sockaddr_in*>(&storage)->sin_port);
+    return ntohs(reinterpret_cast<sockaddr_in6*>(&storage)->sin6_port);
+}
+
+WireLimits limitsOf(const ServerOptions& o)
+{
+    WireLimits limits;
+    limits.idleTimeout = std::chrono::milliseconds(std::max(1, o.idleTimeoutMs));
+    limits.requestTimeout = std::chrono::milliseconds(std::max(1, o.requestTimeoutMs));
+    limits.maxConnections = std::max(1, o.maxConnections);
+    limits.maxFrame = o.maxFrame;
+    return limits;
 }
 
 } // namespace
 
-WireServer::WireServer(Dispatcher& dispatcher, ServerOptions options, QObject* parent)
-    : QTcpServer(parent), m_dispatcher(dispatcher), m_options(std::move(options))
+int WireServer::defaultWorkerThreads()
 {
-    m_pool.setMaxThreadCount(std::max(1, m_options.threads));
-    m_pool.setExpiryTimeout(-1); // keep threads, and with them their store connections
+    return std::max(4, 2 * QThread::idealThreadCount());
+}
+
+int WireServer::raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return -1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0)
+            limit = raised;
+    }
+    return limit.rlim_cur > static_cast<rlim_t>(INT_MAX) ? INT_MAX : static_cast<int>(limit.rlim_cur);
+}
+
+WireServer::WireServer(Dispatcher& dispatcher, ServerOptions options)
+    : m_dispatcher(dispatcher), m_options(std::move(options)),
+      m_pool(m_options.threads > 0 ? m_options.threads : defaultWorkerThreads())
+{
+    m_options.threads = m_pool.size();
+    m_options.ioThreads = std::max(1, m_options.ioThreads);
 }
 
 WireServer::~WireServer()
 {
-    m_stopping = true;
-    close();
-    m_pool.waitForDone();
+    for (const std::unique_ptr<IoLoop>& loop : m_loops)
+        loop->stop(); // every connection closed: the requests still waiting are skipped
+    m_pool.stop();    // requests in work finish; their replies go nowhere
+    m_loops.clear();
+    if (m_listenFd >= 0)
+        ::close(m_listenFd);
 }
 
 bool WireServer::start()
 {
-    return listen(m_options.address, m_options.port);
+    if (m_listenFd >= 0)
+        return true;
+    m_listenFd = listenOn(m_options.address, m_options.port, m_error);
+    if (m_listenFd < 0)
+        return false;
+    m_port = boundPort(m_listenFd);
+    const WireLimits limits = limitsOf(m_options);
+    for (int i = 0; i < m_options.ioThreads; ++i) {
+        auto loop = std::make_unique<IoLoop>(
+            i, m_listenFd, limits, m_options.clock, m_counters,
+            [this](IoLoop& l, std::uint64_t connection, IoLoop::GoneFlag gone, QByteArray payload) {
+                m_pool.submit([this, &l, connection, gone = std::move(gone), payload = std::move(payload)] {
+                    work(l, connection, gone, payload);
+                });
+            });
+        if (!loop->start(&m_error)) {
+            m_loops.clear();
+            ::close(m_listenFd);
+            m_listenFd = -1;
+            return false;
+        }
+        m_loops.push_back(std::move(loop));
+    }
+    return true;
 }
 
-void WireServer::incomingConnection(qintptr socketDescriptor)
+void WireServer::recheckDeadlines()
 {
-    m_pool.start([this, socketDescriptor] { serve(socketDescriptor); });
+    for (const std::unique_ptr<IoLoop>& loop : m_loops)
+        loop->wake();
+}
+
+WireStats WireServer::stats() const
+{
+    WireStats s;
+    s.open = m_counters.open.load();
+    s.accepted = m_counters.accepted.load();
+    s.refused = m_counters.refused.load();
+    s.peerClosed = m_counters.peerClosed.load();
+    s.idleClosed = m_counters.idleClosed.load();
+    s.requestCut = m_counters.requestCut.load();
+    s.replyCut = m_counters.replyCut.load();
+    s.badFrames = m_counters.badFrames.load();
+    s.requests = m_counters.requests.load();
+    s.replies = m_counters.replies.load();
+    s.skipped = m_counters.skipped.load();
+    s.waiting = m_pool.queued();
+    s.working = m_pool.running();
+    for (const std::unique_ptr<IoLoop>& loop : m_loops)
+        s.ioBusyNs.push_back(loop->busyNs());
+    return s;
 }
 
 QByteArray WireServer::applyReplyFaults(QByteArray frame, bool& closeAfter)
@@ -93,37 +192,21 @@ QByteArray WireServer::applyReplyFaults(QByteArray frame, bool& closeAfter)
     return frame;
 }
 
-void WireServer::serve(qintptr socketDescriptor)
+// On a worker thread: one request of a connection, unless its client has gone meanwhile.
+void WireServer::work(IoLoop& loop, std::uint64_t connection, const IoLoop::GoneFlag& gone,
+                      const QByteArray& payload)
 {
-    ++m_active;
-    QTcpSocket socket;
-    if (socket.setSocketDescriptor(socketDescriptor)) {
-        socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        for (;;) {
-            char prefix[wire::kPrefixSize];
-            if (!readExact(socket, prefix, wire::kPrefixSize, m_options.idleTimeoutMs, m_stopping))
-                break;
-            quint32 length = 0;
-            try {
-                length = wire::decodeLength(prefix, m_options.maxFrame);
-            } catch (const ProtocolError&) {
-                break; // no reply can be framed for a stream we no longer understand
-            }
-            QByteArray payload(static_cast<qsizetype>(length), Qt::Uninitialized);
-            if (!readExact(socket, payload.data(), length, kFrameTimeoutMs, m_stopping))
-                break;
-            if (m_dispatcher.faults().dropNextRequest.exchange(false))
-                break;
-            bool closeAfter = false;
-            const QByteArray frame = applyReplyFaults(wire::encodeFrame(m_dispatcher.handle(payload)), closeAfter);
-            if (!writeAll(socket, frame) || closeAfter)
-                break;
-        }
-        socket.disconnectFromHost();
-        if (socket.state() != QAbstractSocket::UnconnectedState)
-            socket.waitForDisconnected(kWaitSliceMs);
+    if (gone->load()) {
+        ++m_counters.skipped;
+        return;
     }
-    --m_active;
+    if (m_dispatcher.faults().dropNextRequest.exchange(false)) {
+        loop.post({connection, {}, false, true});
+        return;
+    }
+    bool closeAfter = false;
+    QByteArray frame = applyReplyFaults(wire::encodeFrame(m_dispatcher.handle(payload)), closeAfter);
+    loop.post({connection, std::move(frame), closeAfter, false});
 }
 
 } // namespace velun::appserver

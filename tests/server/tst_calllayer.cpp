@@ -1,6 +1,7 @@
 // The client call layer against the real reference server: connecting with retries, the proxy and
 // its commands, reply checking, transport faults, the stream rule and the background tasks.
 
+#include "platform/pause.h"
 #include "server/backgroundtask.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
@@ -9,7 +10,6 @@
 #include "server/protocol/frame.h"
 #include "server/servermethods1client.h"
 #include "server/streamresult.h"
-#include "platform/pause.h"
 #include "tests/support/testserver.h"
 
 #include <QDeadlineTimer>
@@ -19,7 +19,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
-
+#include <QThreadPool>
 #include <atomic>
 #include <future>
 #include <thread>

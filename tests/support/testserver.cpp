@@ -88,6 +88,11 @@ TestServer::TestServer(TestServerOptions options) : m_options(std::move(options)
     so.address = QHostAddress::LocalHost;
     so.port = 0;
     so.threads = m_options.threads;
+    so.ioThreads = m_options.ioThreads;
+    so.idleTimeoutMs = m_options.idleTimeoutMs;
+    so.requestTimeoutMs = m_options.requestTimeoutMs;
+    so.maxConnections = m_options.maxConnections;
+    so.clock = m_options.clock;
     m_server = std::make_unique<appserver::ServerThread>(*m_dispatcher, so);
     if (!m_server->listening())
         throw std::runtime_error("test server could not listen");

@@ -26,6 +26,12 @@ struct TestServerOptions
     // so that every test case can have a fresh one. Off: the demo data is loaded into this store
     // (what a test of the load itself, or of the load under a locale, needs).
     bool copyOfDemoStore = false;
+    // The wire server's limits (appserver::ServerOptions), and the clock its deadlines read.
+    int ioThreads = 1;
+    int idleTimeoutMs = appserver::ServerOptions{}.idleTimeoutMs;
+    int requestTimeoutMs = appserver::ServerOptions{}.requestTimeoutMs;
+    int maxConnections = appserver::ServerOptions{}.maxConnections;
+    appserver::WireClock clock;
 };
 
 class TestServer
@@ -39,6 +45,7 @@ public:
     appserver::FaultPlan& faults() { return m_dispatcher->faults(); }
     appserver::Database& database() { return *m_database; }
     appserver::Dispatcher& dispatcher() { return *m_dispatcher; }
+    appserver::WireServer& wire() { return m_server->server(); }
     QString databasePath() const;
     const TestServerOptions& options() const { return m_options; }
 
