@@ -15,11 +15,11 @@
 // that machine; with --db FILE the store is built in FILE once and copied for every run of the program.
 // The clients speak frames directly and do not decode the replies beyond telling an error from an
 // answer, so that the figures are the server's, not the client library's.
-#include "appserver/database.h"
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
 #include "appserver/serverthread.h"
+#include "appserver/store/openstore.h"
 #include "server/connection.h"
 #include "server/protocol/frame.h"
 #include "server/protocol/json.h"
@@ -359,7 +359,7 @@ bool parse(const QStringList& args, Options& o, QTextStream& err)
 struct LocalServer
 {
     QTemporaryDir dir;
-    std::unique_ptr<appserver::Database> database;
+    std::unique_ptr<appserver::store::Store> database;
     std::unique_ptr<appserver::Dispatcher> dispatcher;
     std::unique_ptr<appserver::ServerThread> server;
 };
@@ -372,7 +372,8 @@ std::unique_ptr<LocalServer> startLocal(const Options& o, QTextStream& out)
     if (!QFileInfo::exists(templatePath)) {
         QElapsedTimer t;
         t.start();
-        appserver::Database store(templatePath);
+        const std::unique_ptr<appserver::store::Store> created = appserver::store::openStore(templatePath);
+        appserver::store::Store& store = *created;
         store.migrate();
         appserver::DemoOptions demo;
         demo.items = o.items;
@@ -384,7 +385,7 @@ std::unique_ptr<LocalServer> startLocal(const Options& o, QTextStream& out)
     const QString path = local->dir.filePath(QStringLiteral("served.db"));
     if (!QFile::copy(templatePath, path))
         return nullptr;
-    local->database = std::make_unique<appserver::Database>(path);
+    local->database = appserver::store::openStore(path);
     local->database->migrate();
     local->dispatcher = std::make_unique<appserver::Dispatcher>(*local->database);
     appserver::registerAllMethods(*local->dispatcher);

@@ -1,0 +1,206 @@
+#pragma once
+// The part of a store that every Qt SQL backend shares: one connection per thread, each statement
+// prepared once per connection and run by name (the backend's statements.sql), transactions, the
+// migration runner, and every operation of Store that is the same SQL idea in each dialect. A backend
+// (SqliteStore, a PostgreSQL one) opens and sets up its connections, starts its transactions, keeps its
+// schema version, lists its migrations, runs the search its index allows and reads its plans.
+
+#include "appserver/store/statements.h"
+#include "appserver/store/store.h"
+
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantList>
+
+#include <memory>
+
+class QSqlError;
+
+namespace velun::appserver {
+
+// Runs a prepared statement; throws DatabaseError with the driver's text when it fails.
+void exec(QSqlQuery& query);
+// Prepares and runs one statement on a connection, not kept (tools and tests that read a store directly).
+QSqlQuery exec(QSqlDatabase& db, const QString& sql, const QVariantList& binds = {});
+
+// The driver's own text of an error, the most specific one it has.
+QString driverText(const QSqlError& error);
+
+namespace store {
+
+struct ConnectionRegistry;
+struct ConnectionState;
+
+// A transaction lost a race with another one and may be run again (TransactionConflict is what
+// transaction() retries on).
+class TransactionConflict : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+class SqlStore : public Store
+{
+public:
+    ~SqlStore() override;
+
+    // The calling thread's connection, opened on first use: for tests and tools that read the store directly.
+    QSqlDatabase connection();
+    // The text of a named statement.
+    QString statementText(const QString& name) const;
+
+    QString location() const override { return m_location; }
+    void migrate() override;
+    void transaction(const std::function<void()>& fn) override;
+
+    QString setting(const QString& key, const QString& fallback = {}) override;
+    void setSetting(const QString& key, const QString& value) override;
+
+    std::optional<MachineUser> machineUser(const QString& machineId) override;
+    bool customerExists(int customerNo) override;
+    bool customerHasRep(int customerNo, int repNo) override;
+    bool customerWithoutCampaignPrices(int customerNo) override;
+    std::optional<double> customerDiscount(int customerNo) override;
+    std::optional<CustomerDetails> customerDetails(int customerNo) override;
+    bool repExists(int repNo) override;
+    std::optional<UserSummary> userByName(const QString& name) override;
+    int addUser(const QString& name, const UserChanges& fields) override;
+    bool changeUser(const QString& name, const UserChanges& changes) override;
+    std::vector<UserEntry> users() override;
+    std::optional<QString> machineOwner(const QString& machineId) override;
+    void registerMachine(const QString& machineId, int userId, const QString& date) override;
+    bool unregisterMachine(const QString& machineId) override;
+    std::vector<MachineEntry> machines() override;
+    bool holdsData() override;
+
+    void addOutgoingMail(const OutgoingMail& mail) override;
+    std::vector<OutgoingMailEntry> outgoingMails() override;
+
+    std::vector<qint64> itemsWithCode(const QString& foldedCode, int limit) override;
+    std::vector<qint64> itemsWithCodePrefix(const QString& prefix, const QStringList& shortWords, int limit) override;
+
+    std::vector<CatalogueItem> catalogueItems(const std::vector<qint64>& stockNumbers) override;
+    QByteArray itemPicture(int stockNo) override;
+    std::vector<qint64> newItems(int limit) override;
+    std::vector<qint64> campaignItems(bool deliverableOnly, int limit) override;
+
+    QHash<QString, int> warehouses() override;
+    std::optional<qint64> itemByBarcode(const QString& barcode) override;
+    qint64 addItem(const QString& barcode, const QString& name, double price) override;
+    void changeItem(qint64 stockNo, const ItemFields& fields) override;
+    void replaceItemOems(qint64 stockNo, const QStringList& oems) override;
+    void setWarehouseQuantity(qint64 stockNo, int warehouse, double quantity) override;
+    void setWarehouseOnTheWay(qint64 stockNo, int warehouse, double onTheWay) override;
+    void addMissingWarehouseRows(qint64 stockNo) override;
+
+    std::optional<CustomerDebts> customerDebts(int customerNo) override;
+
+    std::optional<ItemTerms> itemTerms(int customerNo, int stockNo) override;
+    std::optional<BasketLineRef> basketLineOfItem(int customerNo, int stockNo) override;
+    std::optional<int> basketLineItem(int lineNo, int customerNo) override;
+    std::optional<int> basketLineCustomer(int lineNo) override;
+    void addBasketLine(const BasketLine& line) override;
+    void changeBasketLine(int lineNo, const BasketLine& line, bool select) override;
+    TableData basketLines(int customerNo, const QList<ColumnDef>& columns) override;
+    bool deleteBasketLine(int lineNo, const QString& note, int userId, const QString& date) override;
+    int emptyBasket(int customerNo, const QString& note, int userId, const QString& date) override;
+    bool markBasketLine(int lineNo, int mark) override;
+    bool hasSelectedBasketLines(int customerNo) override;
+
+    TableData deliveryOptions(const QList<ColumnDef>& columns) override;
+    TableData cargoKinds(const QList<ColumnDef>& columns) override;
+    TableData cargoFirms(int cargoKind, const QList<ColumnDef>& columns) override;
+    bool deliveryOptionActive(int option) override;
+    bool cargoKindActive(int kind) override;
+    bool cargoFirmActive(int firm, int kind) override;
+    qint64 placeOrder(const NewOrder& order) override;
+
+    std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) override;
+
+    QStringList statementNames() const override;
+    // The statement specs of this store: the common ones and the backend's own.
+    std::vector<StatementSpec> allStatements() const;
+
+protected:
+    // driver: the Qt SQL driver ("QSQLITE", "QPSQL"); statementsResource: the backend's statements.sql.
+    SqlStore(QString driver, QString location, const QString& statementsResource);
+
+    // ---- what a backend does ---------------------------------------------------------------------
+
+    // Names the database of a connection before it is opened (file, host, user ...).
+    virtual void prepareConnection(QSqlDatabase& db) = 0;
+    // Sets up a connection just opened (pragmas, functions, session settings).
+    virtual void setUpConnection(QSqlDatabase& db) = 0;
+    // Starts the outermost write transaction of a connection.
+    virtual void beginTransaction(QSqlDatabase& db) = 0;
+    // Whether a failure means that the transaction lost a race and may be run again.
+    virtual bool isConflict(const QSqlError&) const { return false; }
+    // The schema version kept in the store; written inside the migration's transaction.
+    virtual int readSchemaVersion() = 0;
+    virtual void writeSchemaVersion(int version) = 0;
+    struct Migration
+    {
+        int version = 0;
+        QString resource;           // the statements, separated by ";" at the end of a line
+        std::function<void()> then; // run after them in the same transaction (may be empty)
+    };
+    virtual std::vector<Migration> migrations() const = 0;
+    // The statements of this backend besides the common ones.
+    virtual std::vector<StatementSpec> ownStatements() const { return {}; }
+
+    // ---- what a backend uses --------------------------------------------------------------------
+
+    // A named statement, prepared once on this thread's connection, run with its binds. The statement
+    // is reset when the Query goes out of scope (so that it holds no read lock); running the same
+    // statement again while a Query of it is alive prepares a second one for the time being.
+    class Query
+    {
+    public:
+        Query(Query&& other) noexcept;
+        Query& operator=(Query&&) = delete;
+        ~Query();
+        bool next() { return m_query->next(); }
+        QVariant value(int i) const { return m_query->value(i); }
+        int rowsAffected() const { return m_query->numRowsAffected(); }
+        QSqlQuery& sql() { return *m_query; }
+
+    private:
+        friend class SqlStore;
+        Query(QSqlQuery* query, bool* busy, std::unique_ptr<QSqlQuery> own);
+        QSqlQuery* m_query;
+        bool* m_busy;
+        std::unique_ptr<QSqlQuery> m_own;
+    };
+    Query run(const QString& name, const QVariantList& binds = {});
+    Query run(const QString& name, const QVariantMap& namedBinds);
+    // A statement not kept (schema scripts, plans); throws DatabaseError on failure.
+    QSqlQuery runOnce(const QString& sql, const QVariantList& binds = {});
+    // The statements of a script, split at ";" at the end of a line (a trigger ends at its "END;").
+    static QStringList scriptStatements(const QString& script);
+    static QString readResource(const QString& path);
+
+    const StatementSpec& statementSpec(const QString& name) const;
+    int transactionDepth();
+
+    std::vector<qint64> stockNumbers(Query& q);
+    static QString jsonArray(const std::vector<qint64>& numbers);
+    static QString jsonArray(const QStringList& texts);
+    // Call once the derived store is complete: checks the statements file against the specs.
+    void checkStatements() const;
+
+private:
+    ConnectionState& state();
+    QSqlQuery& prepared(ConnectionState& state, const QString& name, bool*& busy, std::unique_ptr<QSqlQuery>& own);
+    TableData tableOf(const QString& name, const QVariantList& binds, const QList<ColumnDef>& columns);
+
+    QString m_driver;
+    QString m_location;
+    QString m_connectionPrefix;
+    quint64 m_serial;
+    std::shared_ptr<ConnectionRegistry> m_registry;
+    QHash<QString, QString> m_statements;
+};
+
+} // namespace store
+} // namespace velun::appserver

@@ -1,0 +1,205 @@
+#pragma once
+// The store: everything the method handlers and the admin command line read and write, as operations
+// with plain values (storetypes.h). Handlers contain no SQL; they call these. Backends:
+//   SQLite      store/sqlite/ (the embedded default: one file)
+//   PostgreSQL  to come, on the same Qt SQL base (store/sqlstore.h)
+// openStore() (store/openstore.h) picks one by the location the server is given.
+//
+// Threads: one Store serves every thread of the server. Each thread works on a connection of its own,
+// opened on its first call and closed when the thread ends (or the Store goes, whichever is first), and
+// each connection prepares every statement once and keeps it. Whoever owns the Store stops the threads
+// that use it before destroying it.
+//
+// Operations are grouped as the server's methods are; the account (orders, statement, invoices, backorder
+// balances), the notices (announcements, news line, exchange rates, banners) and the files come as
+// groups of their own here, each with its statements in every backend and its names in statements.cpp.
+
+#include "appserver/store/storeerror.h"
+#include "appserver/store/storetypes.h"
+#include "server/protocol/tabledata.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace velun::appserver::store {
+
+// How a backend would run one of its statements, for the test that no statement reads a catalogue
+// table whole.
+struct StatementPlan
+{
+    QString text;                // the backend's own plan, for a person to read
+    QStringList tablesReadWhole; // tables read from the first row to the last (or to a LIMIT)
+};
+
+// Writes rows into one table, as given (bulk loads: the demo data, copying a store).
+class RowWriter
+{
+public:
+    virtual ~RowWriter() = default;
+    // One value per column, in the order the writer was made with; an invalid QVariant is NULL.
+    virtual void write(const QVariantList& values) = 0;
+};
+
+class Store
+{
+public:
+    Store() = default;
+    virtual ~Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // ---- the store itself ------------------------------------------------------------------------
+
+    virtual QString dialect() const = 0;  // "sqlite", "postgresql"
+    virtual QString location() const = 0; // what the store was opened with (never a password)
+    // Applies every migration newer than the store's schema version, each in one transaction; refuses a
+    // store newer than this program knows.
+    virtual void migrate() = 0;
+    virtual int schemaVersion() = 0; // 0 for a store never migrated
+    virtual int latestSchemaVersion() const = 0;
+
+    // Runs fn in one write transaction of the calling thread's connection: everything fn writes is kept,
+    // or nothing when it throws (the error goes on). A transaction inside another is a part of it that a
+    // failure undoes alone. A backend may run fn again when the transaction lost a race with another one
+    // (a serialisation failure), so fn must have no effect outside the store.
+    virtual void transaction(const std::function<void()>& fn) = 0;
+
+    // ---- settings ---------------------------------------------------------------------------------
+
+    virtual QString setting(const QString& key, const QString& fallback = {}) = 0;
+    virtual void setSetting(const QString& key, const QString& value) = 0;
+
+    // ---- people: machines, users, customers, representatives --------------------------------------
+
+    virtual std::optional<MachineUser> machineUser(const QString& machineId) = 0;
+    virtual bool customerExists(int customerNo) = 0;
+    virtual bool customerHasRep(int customerNo, int repNo) = 0;
+    // A customer whose active dealer logins are all of type 4 (at least one): it buys without campaign prices.
+    virtual bool customerWithoutCampaignPrices(int customerNo) = 0;
+    virtual std::optional<double> customerDiscount(int customerNo) = 0;
+    virtual std::optional<CustomerDetails> customerDetails(int customerNo) = 0;
+    virtual bool repExists(int repNo) = 0;
+    virtual std::optional<UserSummary> userByName(const QString& name) = 0;
+    // A new login with the name and the fields given (type 3, active, no customer, no mail otherwise);
+    // its number.
+    virtual int addUser(const QString& name, const UserChanges& fields) = 0;
+    // false when there is no user of that name.
+    virtual bool changeUser(const QString& name, const UserChanges& changes) = 0;
+    virtual std::vector<UserEntry> users() = 0;
+    // The name of the user a machine is registered to.
+    virtual std::optional<QString> machineOwner(const QString& machineId) = 0;
+    // Registers the machine to the user, or moves it there.
+    virtual void registerMachine(const QString& machineId, int userId, const QString& date) = 0;
+    // false when the machine was not registered.
+    virtual bool unregisterMachine(const QString& machineId) = 0;
+    virtual std::vector<MachineEntry> machines() = 0;
+    // Whether any user, customer or item is in the store.
+    virtual bool holdsData() = 0;
+
+    // ---- requests and mails users send ------------------------------------------------------------
+
+    virtual void addOutgoingMail(const OutgoingMail& mail) = 0;
+    virtual std::vector<OutgoingMailEntry> outgoingMails() = 0;
+
+    // ---- catalogue: search (words folded by searchtext.h; every answer in stock-number order) -----
+
+    // Active items one of whose folded codes equals the text.
+    virtual std::vector<qint64> itemsWithCode(const QString& foldedCode, int limit) = 0;
+    // Active items whose folded text holds every long word (3 characters or more, at least one) and
+    // every short word.
+    virtual std::vector<qint64> itemsWithWords(const QStringList& longWords, const QStringList& shortWords,
+                                               int limit) = 0;
+    // Active items with a folded code starting with the prefix (one or two characters) whose folded text
+    // holds every short word.
+    virtual std::vector<qint64> itemsWithCodePrefix(const QString& prefix, const QStringList& shortWords,
+                                                    int limit) = 0;
+
+    // ---- catalogue: items -------------------------------------------------------------------------
+
+    // The items of these stock numbers, in this order (numbers without an item are left out).
+    virtual std::vector<CatalogueItem> catalogueItems(const std::vector<qint64>& stockNumbers) = 0;
+    // The item's picture (JPEG); empty when it has none.
+    virtual QByteArray itemPicture(int stockNo) = 0;
+    // Active items flagged new, newest first.
+    virtual std::vector<qint64> newItems(int limit) = 0;
+    // Active campaign items with a campaign price; deliverableOnly: only those with a stock state other
+    // than "Yok".
+    virtual std::vector<qint64> campaignItems(bool deliverableOnly, int limit) = 0;
+
+    // ---- catalogue: import ------------------------------------------------------------------------
+
+    // Warehouse numbers by name in upper case (the stock-state columns: ISTANBUL, ANTEP).
+    virtual QHash<QString, int> warehouses() = 0;
+    virtual std::optional<qint64> itemByBarcode(const QString& barcode) = 0;
+    virtual qint64 addItem(const QString& barcode, const QString& name, double price) = 0;
+    virtual void changeItem(qint64 stockNo, const ItemFields& fields) = 0;
+    // The item's OEM numbers become these, in this order.
+    virtual void replaceItemOems(qint64 stockNo, const QStringList& oems) = 0;
+    virtual void setWarehouseQuantity(qint64 stockNo, int warehouse, double quantity) = 0;
+    virtual void setWarehouseOnTheWay(qint64 stockNo, int warehouse, double onTheWay) = 0;
+    // A row in every warehouse, so the item's state there is defined.
+    virtual void addMissingWarehouseRows(qint64 stockNo) = 0;
+
+    // ---- accounts ---------------------------------------------------------------------------------
+
+    // nullopt for an unknown customer.
+    virtual std::optional<CustomerDebts> customerDebts(int customerNo) = 0;
+
+    // ---- basket -----------------------------------------------------------------------------------
+
+    // The catalogue's terms of an active item for a customer (the customer's discount 0 when unknown).
+    virtual std::optional<ItemTerms> itemTerms(int customerNo, int stockNo) = 0;
+    // The customer's line of the item, if there is one.
+    virtual std::optional<BasketLineRef> basketLineOfItem(int customerNo, int stockNo) = 0;
+    // The stock number of a line of the customer's basket.
+    virtual std::optional<int> basketLineItem(int lineNo, int customerNo) = 0;
+    virtual std::optional<int> basketLineCustomer(int lineNo) = 0;
+    virtual void addBasketLine(const BasketLine& line) = 0; // selected
+    // Writes quantity, terms and amounts of a line (its customer, item and date stay); select: mark it
+    // selected, otherwise its mark stays.
+    virtual void changeBasketLine(int lineNo, const BasketLine& line, bool select) = 0;
+    // The customer's basket with these columns (by name), in line order.
+    virtual TableData basketLines(int customerNo, const QList<ColumnDef>& columns) = 0;
+    // Keeps the deleted line with the note; false when there was no such line.
+    virtual bool deleteBasketLine(int lineNo, const QString& note, int userId, const QString& date) = 0;
+    // Keeps every deleted line with the note; how many lines went.
+    virtual int emptyBasket(int customerNo, const QString& note, int userId, const QString& date) = 0;
+    // false when there is no such line.
+    virtual bool markBasketLine(int lineNo, int mark) = 0;
+    virtual bool hasSelectedBasketLines(int customerNo) = 0;
+
+    // ---- orders -----------------------------------------------------------------------------------
+
+    // The order form's choices, active ones, in their order, with these columns (by name).
+    virtual TableData deliveryOptions(const QList<ColumnDef>& columns) = 0;
+    virtual TableData cargoKinds(const QList<ColumnDef>& columns) = 0;
+    virtual TableData cargoFirms(int cargoKind, const QList<ColumnDef>& columns) = 0;
+    virtual bool deliveryOptionActive(int option) = 0;
+    virtual bool cargoKindActive(int kind) = 0;
+    virtual bool cargoFirmActive(int firm, int kind) = 0;
+    // The customer's selected basket lines become one order in state "Alındı" and leave the basket; the
+    // order's number. Run it inside transaction() with the checks that decide whether there is an order.
+    virtual qint64 placeOrder(const NewOrder& order) = 0;
+
+    // ---- bulk work --------------------------------------------------------------------------------
+
+    // Runs fn in one transaction in which the search index is not kept up row by row, then builds the
+    // index once for the whole catalogue.
+    virtual void bulkLoad(const std::function<void()>& fn) = 0;
+    virtual std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) = 0;
+    // The search index built again from the catalogue, in one transaction.
+    virtual void rebuildSearchIndex() = 0;
+
+    // ---- statements -------------------------------------------------------------------------------
+
+    // The names of every statement this store runs (statements.cpp), for the plan test.
+    virtual QStringList statementNames() const = 0;
+    // The plan of one, with its sample binds, on this store's data.
+    virtual StatementPlan explain(const QString& statement) = 0;
+};
+
+} // namespace velun::appserver::store

@@ -1,0 +1,218 @@
+#pragma once
+// What the store hands to the method handlers and the admin command line, and what they hand back:
+// plain values, no SQL, the same whatever backend keeps them.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <vector>
+
+namespace velun::appserver::store {
+
+inline constexpr int kDefaultClientVersion = 13;
+inline const QString kClientVersionKey = QStringLiteral("client_version");
+
+// The user registered for a machine, with the user's customer and sales representative.
+struct MachineUser
+{
+    int userId = 0;
+    QString name;
+    QString password;
+    QString mail;
+    int type = 3;
+    bool active = false;
+    int customerNo = 0; // 0: no customer of its own (a representative)
+    QString customerName;
+    QString customerCode;
+    bool customerActive = true;
+    int repNo = 0;
+    QString repName;
+    QString repPhone;
+    QString repMail;
+
+    bool isRepresentative() const { return type == 1 || type == 2; }
+    // Dealers of type 4 buy without campaign prices.
+    bool seesCampaignPrices() const { return type != 4; }
+    // An active user whose own customer account, if any, is active too.
+    bool mayLogIn() const { return active && (customerNo == 0 || customerActive); }
+};
+
+// A customer account with its balance and representative (the request and mail forms show it).
+struct CustomerDetails
+{
+    int customerNo = 0;
+    QString code, name, contact, address1, address2, district, city, country;
+    QString phone1, phone2, fax1, fax2, gsm, mail, taxOffice, taxNumber, specialCode, group, subGroup;
+    double debit = 0;
+    double credit = 0;
+    QString repName, repPhone, repMail;
+};
+
+// A request or mail a user sent, kept until delivered.
+struct OutgoingMail
+{
+    QString method;                 // the server method that took it
+    QString machineId;
+    std::optional<int> userId;      // the user of the machine, when it has one
+    QString recipient;
+    QStringList texts;              // the fifteen texts after the machine: title ... cargo depot
+    std::optional<QString> message; // a mail's message; none for a request
+    QString date;
+};
+
+struct OutgoingMailEntry
+{
+    int number = 0;
+    QString date;
+    QString method;
+    int state = 0; // 0 waiting, 1 delivered, 2 delivery failed
+    QString machineId;
+    QString userName;
+    QString recipient;
+    QStringList texts; // fifteen, as in OutgoingMail
+    std::optional<QString> message;
+    QString sentAt;
+    QString error;
+};
+
+// One item as the stock, new-item and campaign lists show it, before prices are applied.
+struct CatalogueItem
+{
+    qint64 stockNo = 0;
+    QString barcode;
+    int barcodeNo = 0;
+    QString finishCode, pCode, dpCode;
+    QString oemNumbers; // all, blank-separated, in their order
+    QString oem[4];
+    QString producerCode, name, otherName, brand, model, specialCode, group, unit;
+    double vat = 0;
+    double listPrice = 0;
+    double ownDiscount = 0;
+    bool campaign = false;
+    double campaignPrice = 0;
+    bool isNew = false;
+    bool hasPicture = false;
+    int state = 0;          // over all warehouses: the state icon codes 0 to 5
+    int stateIstanbul = 0;  // in each warehouse
+    int stateAntep = 0;
+    double quantity = 0;    // at hand, all warehouses
+    double quantityIstanbul = 0;
+    double quantityAntep = 0;
+    double openOrders = 0;  // ordered and not yet delivered
+    double onTheWay = 0;
+};
+
+// What a basket line of an item costs a customer before the rules of pricing.h are applied.
+struct ItemTerms
+{
+    QString barcode;
+    QString name;
+    double listPrice = 0;
+    double vat = 0;
+    bool campaign = false;
+    double campaignPrice = 0;
+    double ownDiscount = 0;
+    double customerDiscount = 0;
+};
+
+struct BasketLineRef
+{
+    int lineNo = 0;
+    double quantity = 0;
+};
+
+// A priced basket line as it is written.
+struct BasketLine
+{
+    int customerNo = 0;
+    int stockNo = 0;
+    QString barcode;
+    QString name;
+    double quantity = 0;
+    double unitPrice = 0;
+    double discount = 0; // rate in percent
+    double vat = 0;
+    int campaign = 0;
+    double gross = 0;          // TUTAR
+    double discountAmount = 0; // INDIRIMTUTAR
+    double netUnitPrice = 0;   // NETBIRIMFIYAT
+    double net = 0;            // NETTUTAR
+    double tax = 0;            // VERGITUTARI
+    double total = 0;          // KDVLITUTAR
+    int giver = 0;             // the user who wrote it
+    QString date;              // when it was added
+};
+
+struct NewOrder
+{
+    int customerNo = 0;
+    int userId = 0;
+    int delivery = 0;
+    int cargoKind = 0;
+    int cargoFirm = 0;
+    QString note;
+    QString date;
+};
+
+// A customer's debts in the order payments settle them, and what was paid in all.
+struct CustomerDebts
+{
+    struct Debt
+    {
+        double amount = 0;
+        QString dueDate; // ISO date; empty when the debt has no term
+    };
+    int tolerance = 0; // days past due before a debt counts as overdue
+    double credit = 0;
+    std::vector<Debt> debts;
+};
+
+// A change to a login: a field that is not set stays as it is.
+struct UserChanges
+{
+    std::optional<QString> password;
+    std::optional<int> type;
+    std::optional<int> active;
+    std::optional<int> customerNo; // 0: no customer
+    std::optional<int> repNo;      // 0: no representative
+    std::optional<QString> mail;
+};
+
+struct UserSummary
+{
+    int userId = 0;
+    int type = 0;
+    int customerNo = 0; // 0: none
+};
+
+struct UserEntry
+{
+    int userId = 0;
+    QString name;
+    int type = 0;
+    int active = 0;
+    int customerNo = 0;
+    QString customerName;
+    int repNo = 0;
+    QString mail;
+    int machines = 0;
+};
+
+struct MachineEntry
+{
+    QString machineId;
+    QString userName;
+    QString registered;
+};
+
+// The item columns a catalogue import may set besides the barcode, by column name.
+const QStringList& importableItemColumns();
+
+// Values of an import row by column name (importableItemColumns()); a column left out stays as it is.
+using ItemFields = QHash<QString, QVariant>;
+
+} // namespace velun::appserver::store
