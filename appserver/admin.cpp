@@ -3,7 +3,9 @@
 #include "appserver/access.h"
 #include "appserver/catalogueimport.h"
 #include "appserver/demodata.h"
+#include "appserver/store/copystore.h"
 #include "appserver/store/openstore.h"
+#include "appserver/store/sqlstore.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -158,6 +160,8 @@ public:
         }
         if (command == u"import-catalogue")
             return importCsv(parseOptions(args, 1, {QStringLiteral("--db")}));
+        if (command == u"copy")
+            return copy(parseOptions(args, 1, {QStringLiteral("--from"), QStringLiteral("--to")}));
         if (command == u"mails") {
             if (sub == u"list")
                 return mailsList(parseOptions(args, 2, {QStringLiteral("--db")}));
@@ -174,6 +178,37 @@ private:
         m_out << QStringLiteral("Veritabanı hazır: %1 (şema sürümü %2)\n")
                      .arg(db->location())
                      .arg(db->schemaVersion());
+        return 0;
+    }
+
+    int copy(const Options& o)
+    {
+        noPositional(o);
+        const QString fromLocation = required(o, QStringLiteral("--from"), QStringLiteral("DOSYA"));
+        const QString toLocation = required(o, QStringLiteral("--to"), QStringLiteral("postgresql://..."));
+        if (!store::isPostgresLocation(fromLocation) && !QFileInfo::exists(fromLocation))
+            throw DatabaseError(QStringLiteral("Veritabanı dosyası yok: %1").arg(fromLocation));
+        const std::unique_ptr<store::Store> from = store::openStore(fromLocation);
+        from->migrate();
+        const std::unique_ptr<store::Store> to = store::openStore(toLocation);
+        to->migrate();
+        auto* fromSql = dynamic_cast<store::SqlStore*>(from.get());
+        auto* toSql = dynamic_cast<store::SqlStore*>(to.get());
+        if (!fromSql || !toSql)
+            throw DatabaseError(QStringLiteral("Bu veritabanları arasında kopyalanamıyor"));
+        QElapsedTimer timer;
+        timer.start();
+        const QLocale locale;
+        qint64 rows = 0;
+        store::copyStore(*fromSql, *toSql, [&](const store::CopiedTable& t) {
+            m_out << QStringLiteral("  %1 %2 satır\n").arg(t.table.leftJustified(20), locale.toString(t.targetRows));
+            m_out.flush();
+            rows += t.targetRows;
+        });
+        m_out << QStringLiteral("%1 içinden %2 içine %3 satır kopyalandı, arama dizini kuruldu, satır sayıları "
+                                "karşılaştırıldı (%4 sn)\n")
+                     .arg(from->location(), to->location(), locale.toString(rows),
+                          locale.toString(static_cast<double>(timer.elapsed()) / 1000.0, 'f', 1));
         return 0;
     }
 
@@ -459,7 +494,11 @@ QString adminUsage()
         "  version show --db DOSYA                  bu sürümü gösterir (varsayılan 13)\n"
         "  import-catalogue --db DOSYA KATALOG.csv  stok kalemlerini CSV dosyasından alır (ya hepsi ya hiçbiri)\n"
         "  mails list --db DOSYA                    kullanıcıların gönderdiği istek ve postaları gösterir\n"
+        "  copy --from DOSYA --to postgresql://KULLANICI@SUNUCU:PORT/VERİTABANI\n"
+        "                                           SQLite veritabanını boş bir PostgreSQL veritabanına\n"
+        "                                           bütünüyle taşır ve satır sayılarını karşılaştırır\n"
         "\n"
+        "--db DOSYA yerine PostgreSQL veritabanı da verilebilir: postgresql://KULLANICI[:ŞİFRE]@SUNUCU:PORT/VERİTABANI\n"
         "Kullanıcı tipleri: 1 satış temsilcisi, 2 satış yöneticisi, 3 bayi, 4 bayi (kampanyasız).\n"
         "CSV sütunları: BARKOD (zorunlu, anahtar), ADI ve FIYAT (yeni kalemde zorunlu), FINISHKOD, PKOD, DPKOD,\n"
         "  URETICIKODU, DIGERADI, MARKA, MODEL, OZELKOD, ANAGRUP, ALTGRUP, DEPARTMAN, RENK, BEDEN, BIRIM,\n"
