@@ -114,10 +114,12 @@ ORDER BY g.SIRANO;
 
 -- ---- catalogue: search ---------------------------------------------------------------------------
 
--- Active items one of whose folded codes equals the text. Binds: folded text, limit.
+-- Active items one of whose folded codes equals the text. Binds: folded text, limit. Here and in the
+-- other searches an item's activity is looked up per candidate, so that no plan walks the catalogue
+-- alongside the candidates (a merge join would, up to the last candidate it needs).
 -- name: search.exact_code
-SELECT DISTINCT k.STOKNO FROM stok_kod k JOIN stoklar s ON s.STOKNO = k.STOKNO
-WHERE k.KOD = ? AND s.AKTIF = 1
+SELECT k.STOKNO FROM stok_kod k
+WHERE k.KOD = ? AND (SELECT s.AKTIF FROM stoklar s WHERE s.STOKNO = k.STOKNO) = 1
 ORDER BY k.STOKNO LIMIT ?;
 
 -- Active items holding every long word and every short word, by stock number. Binds: three LIKE patterns
@@ -128,16 +130,16 @@ ORDER BY k.STOKNO LIMIT ?;
 WITH m AS MATERIALIZED (
     SELECT a.STOKNO, a.METIN FROM stok_arama a
     WHERE a.METIN LIKE CAST(? AS text) AND a.METIN LIKE CAST(? AS text) AND a.METIN LIKE CAST(? AS text))
-SELECT m.STOKNO FROM m JOIN stoklar s ON s.STOKNO = m.STOKNO
-WHERE s.AKTIF = 1
+SELECT m.STOKNO FROM m
+WHERE (SELECT s.AKTIF FROM stoklar s WHERE s.STOKNO = m.STOKNO) = 1
   AND NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v) WHERE strpos(m.METIN, w.v) = 0)
 ORDER BY m.STOKNO LIMIT ?;
 
 -- Active items with a code that starts with a word of one or two characters, holding every short word
 -- too, in stock-number order straight from the prefix index. Binds: prefix, short words, limit.
 -- name: search.code_prefix
-SELECT p.STOKNO FROM stok_kod_onek p JOIN stoklar s ON s.STOKNO = p.STOKNO
-WHERE p.ONEK = ? AND s.AKTIF = 1
+SELECT p.STOKNO FROM stok_kod_onek p
+WHERE p.ONEK = ? AND (SELECT s.AKTIF FROM stoklar s WHERE s.STOKNO = p.STOKNO) = 1
   AND NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v)
                   WHERE strpos((SELECT a.METIN FROM stok_arama a WHERE a.STOKNO = p.STOKNO), w.v) = 0)
 ORDER BY p.STOKNO LIMIT ?;
@@ -192,7 +194,8 @@ ANALYZE stoklar, stok_oem, stok_depo, stok_arama, stok_kod, stok_kod_onek;
 
 -- The list columns of the stock numbers of a JSON array (bound twice), in the array's order; by position,
 -- the fields of CatalogueItem. The states follow the rule of the stok_depo_durum and stok_durum views;
--- the totals are summed here for the asked items only.
+-- the totals are summed here for the asked items only. Whether an item has a picture is a scalar
+-- subquery, not EXISTS, which the planner may answer by hashing the whole picture table.
 -- name: items.rows
 SELECT s.STOKNO, s.BARKOD, s.BARKODNO, s.FINISHKOD, s.PKOD, s.DPKOD,
        COALESCE((SELECT string_agg(o.OEMNO, ' ' ORDER BY o.SIRA) FROM stok_oem o WHERE o.STOKNO = s.STOKNO), ''),
@@ -201,7 +204,7 @@ SELECT s.STOKNO, s.BARKOD, s.BARKODNO, s.FINISHKOD, s.PKOD, s.DPKOD,
        COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 3), ''),
        COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 4), ''),
        s.URETICIKODU, s.ADI, s.DIGERADI, s.MARKA, s.MODEL, s.OZELKOD, s.ANAGRUP, s.BIRIM, s.KDV, s.FIYAT, s.ISK1,
-       s.KAMPANYALI, s.KAMPFIYAT, s.YENI, CAST(CAST(EXISTS (SELECT 1 FROM stok_resim r WHERE r.STOKNO = s.STOKNO) AS integer) AS bigint),
+       s.KAMPANYALI, s.KAMPFIYAT, s.YENI, CAST(COALESCE((SELECT 1 FROM stok_resim r WHERE r.STOKNO = s.STOKNO), 0) AS bigint),
        CAST(CASE WHEN COALESCE(t.MIKTAR, 0) > 0 AND t.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN COALESCE(t.MIKTAR, 0) > 0 THEN 2
                  WHEN COALESCE(t.YOLDA, 0) > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
                  ELSE 0 END AS bigint),
