@@ -528,11 +528,8 @@ private slots:
         for (const StatementSpec& spec : commonStatements())
             allowed.insert(spec.name, spec.mayReadWhole);
         // This store's own: building the index reads the catalogue by design.
-        allowed.insert(QStringLiteral("search.fill_text"),
-                       {QStringLiteral("stoklar"), QStringLiteral("stok_oem")});
-        allowed.insert(QStringLiteral("search.fill_codes"),
-                       {QStringLiteral("stoklar"), QStringLiteral("stok_oem")});
-        allowed.insert(QStringLiteral("search.fill_prefixes"), {QStringLiteral("stok_kod")});
+        for (const char16_t* fill : {u"search.fill_text", u"search.fill_codes", u"search.fill_prefixes"})
+            allowed.insert(QString::fromUtf16(fill), catalogue);
 
         QStringList faults;
         QStringList smallTables;

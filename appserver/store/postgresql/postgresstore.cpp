@@ -381,12 +381,13 @@ std::vector<StatementSpec> PostgresStore::ownStatements() const
     return {
         ownSpec(u"search.suspend"),
         ownSpec(u"search.resume"),
+        ownSpec(u"search.memory", {}, false),
         ownSpec(u"search.clear", {}, false),
-        ownSpec(u"search.drop_text_index", {}, false),
-        ownSpec(u"search.create_text_index", {}, false),
+        ownSpec(u"search.drop_indexes", {}, false),
+        ownSpec(u"search.create_indexes", {}, false),
         ownSpec(u"search.fill_text", {QStringLiteral("stoklar"), QStringLiteral("stok_oem")}),
-        ownSpec(u"search.fill_codes", {QStringLiteral("stoklar"), QStringLiteral("stok_oem")}),
-        ownSpec(u"search.fill_prefixes", {QStringLiteral("stok_kod")}),
+        ownSpec(u"search.fill_codes", {QStringLiteral("stoklar")}),
+        ownSpec(u"search.fill_prefixes", {QStringLiteral("stoklar")}),
         ownSpec(u"search.analyze", {}, false),
     };
 }
@@ -438,16 +439,18 @@ std::vector<qint64> PostgresStore::itemsWithWords(const QStringList& longWords, 
 }
 
 // The whole index from the catalogue: emptied, filled with each text and code folded once, the GIN
-// index built after the rows (far faster than row by row), then the planner's statistics.
+// index and the primary keys built after the rows (far faster than row by row), then the planner's
+// statistics.
 void PostgresStore::fillSearchIndex()
 {
     run(QStringLiteral("search.resume"));
+    runUtility(QStringLiteral("search.memory"));
     runUtility(QStringLiteral("search.clear"));
-    runUtility(QStringLiteral("search.drop_text_index"));
+    runUtility(QStringLiteral("search.drop_indexes"));
     run(QStringLiteral("search.fill_text"));
-    runUtility(QStringLiteral("search.create_text_index"));
     run(QStringLiteral("search.fill_codes"));
     run(QStringLiteral("search.fill_prefixes"));
+    runUtility(QStringLiteral("search.create_indexes"));
     runUtility(QStringLiteral("search.analyze"));
 }
 

@@ -113,14 +113,12 @@ FROM giden_mailler g LEFT JOIN kullanicilar k ON k.SIRANO = g.KULLANICI
 ORDER BY g.SIRANO;
 
 -- ---- catalogue: search ---------------------------------------------------------------------------
+-- The search tables hold the active items only (the triggers of migration 2 and 4 keep them so), and each
+-- search answers from them alone.
 
--- Active items one of whose folded codes equals the text. Binds: folded text, limit. Here and in the
--- other searches an item's activity is looked up per candidate, so that no plan walks the catalogue
--- alongside the candidates (a merge join would, up to the last candidate it needs).
+-- Active items one of whose folded codes equals the text. Binds: folded text, limit.
 -- name: search.exact_code
-SELECT k.STOKNO FROM stok_kod k
-WHERE k.KOD = ? AND (SELECT s.AKTIF FROM stoklar s WHERE s.STOKNO = k.STOKNO) = 1
-ORDER BY k.STOKNO LIMIT ?;
+SELECT STOKNO FROM stok_kod WHERE KOD = ? ORDER BY STOKNO LIMIT ?;
 
 -- Active items holding every long word and every short word, by stock number. Binds: three LIKE patterns
 -- ('%WORD%') that the trigram index answers (the longest words; a repeated pattern when there are fewer),
@@ -131,35 +129,45 @@ WITH m AS MATERIALIZED (
     SELECT a.STOKNO, a.METIN FROM stok_arama a
     WHERE a.METIN LIKE CAST(? AS text) AND a.METIN LIKE CAST(? AS text) AND a.METIN LIKE CAST(? AS text))
 SELECT m.STOKNO FROM m
-WHERE (SELECT s.AKTIF FROM stoklar s WHERE s.STOKNO = m.STOKNO) = 1
-  AND NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v) WHERE strpos(m.METIN, w.v) = 0)
+WHERE NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v) WHERE strpos(m.METIN, w.v) = 0)
 ORDER BY m.STOKNO LIMIT ?;
 
 -- Active items with a code that starts with a word of one or two characters, holding every short word
--- too, in stock-number order straight from the prefix index. Binds: prefix, short words, limit.
+-- too, in stock-number order straight from the prefix index, which stops after the rows it shows.
+-- Binds: prefix, short words, limit.
 -- name: search.code_prefix
 SELECT p.STOKNO FROM stok_kod_onek p
-WHERE p.ONEK = ? AND (SELECT s.AKTIF FROM stoklar s WHERE s.STOKNO = p.STOKNO) = 1
+WHERE p.ONEK = ?
   AND NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v)
                   WHERE strpos((SELECT a.METIN FROM stok_arama a WHERE a.STOKNO = p.STOKNO), w.v) = 0)
 ORDER BY p.STOKNO LIMIT ?;
 
 -- The bulk-load bracket: in a transaction that suspends it, the triggers keep out of the index, which is
--- built once at the end, each text and code folded once. The GIN index is dropped and made again around
--- the fill, which builds it far faster than row by row.
+-- built once at the end, each text and code folded once, each item's codes and prefixes told apart
+-- among themselves. The GIN index and the primary keys are dropped and made again around the fill,
+-- which builds them far faster than row by row.
 -- name: search.suspend
 SELECT set_config('velun.search_suspended', 'on', true);
 
 -- name: search.resume
 SELECT set_config('velun.search_suspended', 'off', true);
 
+-- Memory for the sorts and index builds of this transaction.
+-- name: search.memory
+SET LOCAL work_mem = '64MB';
+SET LOCAL maintenance_work_mem = '256MB';
+
 -- name: search.clear
 TRUNCATE stok_arama, stok_kod, stok_kod_onek;
 
--- name: search.drop_text_index
+-- name: search.drop_indexes
 DROP INDEX IF EXISTS stok_arama_metin;
+ALTER TABLE stok_kod DROP CONSTRAINT IF EXISTS stok_kod_pkey;
+ALTER TABLE stok_kod_onek DROP CONSTRAINT IF EXISTS stok_kod_onek_pkey;
 
--- name: search.create_text_index
+-- name: search.create_indexes
+ALTER TABLE stok_kod ADD CONSTRAINT stok_kod_pkey PRIMARY KEY (KOD, STOKNO);
+ALTER TABLE stok_kod_onek ADD CONSTRAINT stok_kod_onek_pkey PRIMARY KEY (ONEK, STOKNO);
 CREATE INDEX IF NOT EXISTS stok_arama_metin ON stok_arama USING gin (METIN gin_trgm_ops);
 
 -- name: search.fill_text
@@ -170,21 +178,26 @@ SELECT s.STOKNO,
                   s.MODEL || chr(31) || s.OZELKOD || chr(31) || COALESCE(o.OEMLER, ''))
 FROM stoklar s
 LEFT JOIN (SELECT STOKNO, string_agg(OEMNO, chr(31) ORDER BY SIRA) AS OEMLER FROM stok_oem GROUP BY STOKNO) o
-       ON o.STOKNO = s.STOKNO;
+       ON o.STOKNO = s.STOKNO
+WHERE s.AKTIF = 1
+ORDER BY s.STOKNO;
 
 -- name: search.fill_codes
 INSERT INTO stok_kod(KOD, STOKNO)
-SELECT DISTINCT k.KOD, k.STOKNO
-FROM (SELECT velun_fold(c.KOD) AS KOD, s.STOKNO
-      FROM stoklar s CROSS JOIN LATERAL (VALUES (s.BARKOD), (s.FINISHKOD), (s.PKOD), (s.DPKOD), (s.URETICIKODU)) c(KOD)
-      UNION ALL
-      SELECT velun_fold(o.OEMNO), o.STOKNO FROM stok_oem o) k
-WHERE k.KOD <> '';
+SELECT k.KOD, s.STOKNO
+FROM stoklar s
+CROSS JOIN LATERAL (SELECT DISTINCT velun_fold(c.KOD) AS KOD
+                    FROM (SELECT v.KOD FROM (VALUES (s.BARKOD), (s.FINISHKOD), (s.PKOD), (s.DPKOD), (s.URETICIKODU)) v(KOD)
+                          UNION ALL SELECT o.OEMNO FROM stok_oem o WHERE o.STOKNO = s.STOKNO) c) k
+WHERE s.AKTIF = 1 AND k.KOD <> '';
 
 -- name: search.fill_prefixes
 INSERT INTO stok_kod_onek(ONEK, STOKNO)
-SELECT left(KOD, 1), STOKNO FROM stok_kod
-UNION SELECT left(KOD, 2), STOKNO FROM stok_kod WHERE length(KOD) >= 2;
+SELECT p.ONEK, s.STOKNO
+FROM stoklar s
+CROSS JOIN LATERAL (SELECT left(k.KOD, 1) AS ONEK FROM stok_kod k WHERE k.STOKNO = s.STOKNO
+                    UNION SELECT left(k.KOD, 2) FROM stok_kod k WHERE k.STOKNO = s.STOKNO AND length(k.KOD) >= 2) p
+WHERE s.AKTIF = 1;
 
 -- Statistics for the planner once a bulk load has changed the catalogue.
 -- name: search.analyze

@@ -1,7 +1,9 @@
--- Catalogue search on pg_trgm. stok_arama holds the folded text of every item (its fields joined with the
+-- Catalogue search on pg_trgm. stok_arama holds the folded text of every active item (its fields joined with the
 -- unit separator chr(31), which no folded search word holds, so a word never matches across two fields),
 -- with a trigram GIN index that answers LIKE '%word%' for words of three characters or more. stok_kod
--- holds the folded codes of every item for exact hits. The folding is velun_fold(), the server's own
+-- holds the folded codes of every active item for exact hits. Only active items are searched, and the
+-- index holding only them lets a search answer from it alone, in stock-number order, without a look at
+-- the catalogue per candidate. The folding is velun_fold(), the server's own
 -- rules (searchtext.h) written out as one translate() by the server when it migrates (version 3).
 CREATE EXTENSION IF NOT EXISTS pg_trgm;
 
@@ -35,20 +37,21 @@ RETURN (SELECT s.BARKOD || chr(31) || s.FINISHKOD || chr(31) || s.PKOD || chr(31
                COALESCE((SELECT string_agg(o.OEMNO, chr(31) ORDER BY o.SIRA) FROM stok_oem o WHERE o.STOKNO = s.STOKNO), '')
         FROM stoklar s WHERE s.STOKNO = n);
 
--- Brings the search rows of one item up to date (none when the item is gone).
+-- Brings the search rows of one item up to date (none when the item is gone or inactive).
 CREATE FUNCTION velun_search_refresh(n bigint) RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     DELETE FROM stok_arama WHERE STOKNO = n;
     INSERT INTO stok_arama(STOKNO, METIN)
-    SELECT s.STOKNO, velun_fold(velun_search_text(s.STOKNO)) FROM stoklar s WHERE s.STOKNO = n;
+    SELECT s.STOKNO, velun_fold(velun_search_text(s.STOKNO)) FROM stoklar s WHERE s.STOKNO = n AND s.AKTIF = 1;
     DELETE FROM stok_kod WHERE STOKNO = n;
     INSERT INTO stok_kod(KOD, STOKNO)
     SELECT DISTINCT k.KOD, n
     FROM (SELECT velun_fold(c.KOD) AS KOD
           FROM stoklar s CROSS JOIN LATERAL (VALUES (s.BARKOD), (s.FINISHKOD), (s.PKOD), (s.DPKOD), (s.URETICIKODU)) c(KOD)
-          WHERE s.STOKNO = n
+          WHERE s.STOKNO = n AND s.AKTIF = 1
           UNION ALL
-          SELECT velun_fold(o.OEMNO) FROM stok_oem o JOIN stoklar s ON s.STOKNO = o.STOKNO WHERE o.STOKNO = n) k
+          SELECT velun_fold(o.OEMNO) FROM stok_oem o JOIN stoklar s ON s.STOKNO = o.STOKNO
+          WHERE o.STOKNO = n AND s.AKTIF = 1) k
     WHERE k.KOD <> '';
 END
 $$;
@@ -65,17 +68,18 @@ BEGIN
 END
 $$;
 
--- Only a change of a searchable field touches the index (a price update leaves it alone).
+-- Only a change of a searchable field or of the activity touches the index (a price update leaves it alone).
 CREATE TRIGGER stoklar_arama AFTER INSERT OR DELETE ON stoklar
 FOR EACH ROW WHEN (velun_search_kept()) EXECUTE FUNCTION velun_item_changed();
 CREATE TRIGGER stoklar_arama_degistir
-AFTER UPDATE OF STOKNO, BARKOD, FINISHKOD, PKOD, DPKOD, URETICIKODU, ADI, DIGERADI, MARKA, MODEL, OZELKOD ON stoklar
+AFTER UPDATE OF STOKNO, BARKOD, FINISHKOD, PKOD, DPKOD, URETICIKODU, ADI, DIGERADI, MARKA, MODEL, OZELKOD, AKTIF
+ON stoklar
 FOR EACH ROW WHEN (velun_search_kept() AND
                    (OLD.STOKNO, OLD.BARKOD, OLD.FINISHKOD, OLD.PKOD, OLD.DPKOD, OLD.URETICIKODU, OLD.ADI, OLD.DIGERADI,
-                    OLD.MARKA, OLD.MODEL, OLD.OZELKOD)
+                    OLD.MARKA, OLD.MODEL, OLD.OZELKOD, OLD.AKTIF)
                    IS DISTINCT FROM
                    (NEW.STOKNO, NEW.BARKOD, NEW.FINISHKOD, NEW.PKOD, NEW.DPKOD, NEW.URETICIKODU, NEW.ADI, NEW.DIGERADI,
-                    NEW.MARKA, NEW.MODEL, NEW.OZELKOD))
+                    NEW.MARKA, NEW.MODEL, NEW.OZELKOD, NEW.AKTIF))
 EXECUTE FUNCTION velun_item_changed();
 CREATE TRIGGER stok_oem_arama AFTER INSERT OR DELETE ON stok_oem
 FOR EACH ROW WHEN (velun_search_kept()) EXECUTE FUNCTION velun_item_changed();

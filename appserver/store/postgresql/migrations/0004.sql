@@ -16,16 +16,17 @@ CREATE OR REPLACE FUNCTION velun_search_refresh(n bigint) RETURNS void LANGUAGE 
 BEGIN
     DELETE FROM stok_arama WHERE STOKNO = n;
     INSERT INTO stok_arama(STOKNO, METIN)
-    SELECT s.STOKNO, velun_fold(velun_search_text(s.STOKNO)) FROM stoklar s WHERE s.STOKNO = n;
+    SELECT s.STOKNO, velun_fold(velun_search_text(s.STOKNO)) FROM stoklar s WHERE s.STOKNO = n AND s.AKTIF = 1;
     DELETE FROM stok_kod_onek WHERE STOKNO = n;
     DELETE FROM stok_kod WHERE STOKNO = n;
     INSERT INTO stok_kod(KOD, STOKNO)
     SELECT DISTINCT k.KOD, n
     FROM (SELECT velun_fold(c.KOD) AS KOD
           FROM stoklar s CROSS JOIN LATERAL (VALUES (s.BARKOD), (s.FINISHKOD), (s.PKOD), (s.DPKOD), (s.URETICIKODU)) c(KOD)
-          WHERE s.STOKNO = n
+          WHERE s.STOKNO = n AND s.AKTIF = 1
           UNION ALL
-          SELECT velun_fold(o.OEMNO) FROM stok_oem o JOIN stoklar s ON s.STOKNO = o.STOKNO WHERE o.STOKNO = n) k
+          SELECT velun_fold(o.OEMNO) FROM stok_oem o JOIN stoklar s ON s.STOKNO = o.STOKNO
+          WHERE o.STOKNO = n AND s.AKTIF = 1) k
     WHERE k.KOD <> '';
     INSERT INTO stok_kod_onek(ONEK, STOKNO)
     SELECT left(KOD, 1), STOKNO FROM stok_kod WHERE STOKNO = n
@@ -35,14 +36,4 @@ $$;
 
 -- The index of the items already in the store, built again with the prefixes.
 TRUNCATE stok_arama, stok_kod, stok_kod_onek;
-INSERT INTO stok_arama(STOKNO, METIN) SELECT s.STOKNO, velun_fold(velun_search_text(s.STOKNO)) FROM stoklar s;
-INSERT INTO stok_kod(KOD, STOKNO)
-SELECT DISTINCT k.KOD, k.STOKNO
-FROM (SELECT velun_fold(c.KOD) AS KOD, s.STOKNO
-      FROM stoklar s CROSS JOIN LATERAL (VALUES (s.BARKOD), (s.FINISHKOD), (s.PKOD), (s.DPKOD), (s.URETICIKODU)) c(KOD)
-      UNION ALL
-      SELECT velun_fold(o.OEMNO), o.STOKNO FROM stok_oem o) k
-WHERE k.KOD <> '';
-INSERT INTO stok_kod_onek(ONEK, STOKNO)
-SELECT left(KOD, 1), STOKNO FROM stok_kod
-UNION SELECT left(KOD, 2), STOKNO FROM stok_kod WHERE length(KOD) >= 2;
+SELECT velun_search_refresh(STOKNO) FROM stoklar;
