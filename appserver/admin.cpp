@@ -1,18 +1,16 @@
 #include "appserver/admin.h"
 
+#include "appserver/access.h"
 #include "appserver/catalogueimport.h"
-#include "appserver/database.h"
 #include "appserver/demodata.h"
-#include "appserver/storequeries.h"
+#include "appserver/store/openstore.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
-#include <QSqlQuery>
 #include <QVariant>
-
 #include <functional>
 #include <optional>
 
@@ -92,12 +90,13 @@ QString required(const Options& o, const QString& name, const QString& what)
 
 // Opens the store named by --db. Only init and demo may create a new file: elsewhere a typo
 // in the path must not silently make an empty store.
-std::unique_ptr<Database> openStore(const Options& o, bool mayCreate)
+std::unique_ptr<store::Store> openStore(const Options& o, bool mayCreate)
 {
-    const QString path = required(o, QStringLiteral("--db"), QStringLiteral("DOSYA"));
-    if (!mayCreate && !QFileInfo::exists(path))
-        throw DatabaseError(QStringLiteral("Veritabanı dosyası yok: %1 (önce 'init --db %1' çalıştırınız)").arg(path));
-    auto db = std::make_unique<Database>(path);
+    const QString location = required(o, QStringLiteral("--db"), QStringLiteral("DOSYA"));
+    if (!mayCreate && !store::isPostgresLocation(location) && !QFileInfo::exists(location))
+        throw DatabaseError(
+            QStringLiteral("Veritabanı dosyası yok: %1 (önce 'init --db %1' çalıştırınız)").arg(location));
+    std::unique_ptr<store::Store> db = store::openStore(location);
     db->migrate();
     return db;
 }
@@ -109,8 +108,6 @@ bool hasLowerCase(const QString& s)
             return true;
     return false;
 }
-
-QVariant nullInt() { return QVariant(QMetaType::fromType<int>()); }
 
 class Admin
 {
@@ -174,7 +171,9 @@ private:
     {
         noPositional(o);
         const auto db = openStore(o, true);
-        m_out << QStringLiteral("Veritabanı hazır: %1 (şema sürümü %2)\n").arg(db->path()).arg(db->schemaVersion());
+        m_out << QStringLiteral("Veritabanı hazır: %1 (şema sürümü %2)\n")
+                     .arg(db->location())
+                     .arg(db->schemaVersion());
         return 0;
     }
 
@@ -197,48 +196,46 @@ private:
         return 0;
     }
 
-    // Checks the values common to add and set; returns the columns to write. Needs no store, so that
+    // Checks the values common to add and set; returns the fields to write. Needs no store, so that
     // a wrong value is a usage error whatever the store holds.
-    QList<std::pair<QString, QVariant>> userFields(const Options& o)
+    store::UserChanges userFields(const Options& o)
     {
-        QList<std::pair<QString, QVariant>> fields;
+        store::UserChanges fields;
         if (o.has(QStringLiteral("--password"))) {
             const QString password = o.value(QStringLiteral("--password"));
             if (password.isEmpty())
                 throw UsageError{QStringLiteral("--password boş olamaz")};
-            fields.append({QStringLiteral("SIFRE"), password});
+            fields.password = password;
         }
         if (o.has(QStringLiteral("--type")))
-            fields.append({QStringLiteral("MUSTERITIPI"), intOption(o, QStringLiteral("--type"), 3, 1, 4)});
+            fields.type = intOption(o, QStringLiteral("--type"), 3, 1, 4);
         if (o.has(QStringLiteral("--active")))
-            fields.append({QStringLiteral("AKTIF"), intOption(o, QStringLiteral("--active"), 1, 0, 1)});
-        if (o.has(QStringLiteral("--customer"))) {
-            const int customer = intOption(o, QStringLiteral("--customer"), 0, 0, 2147483647);
-            fields.append({QStringLiteral("CARINO"), customer > 0 ? QVariant(customer) : nullInt()});
-        }
-        if (o.has(QStringLiteral("--rep"))) {
-            const int rep = intOption(o, QStringLiteral("--rep"), 0, 0, 2147483647);
-            fields.append({QStringLiteral("SATICINO"), rep > 0 ? QVariant(rep) : nullInt()});
-        }
+            fields.active = intOption(o, QStringLiteral("--active"), 1, 0, 1);
+        if (o.has(QStringLiteral("--customer")))
+            fields.customerNo = intOption(o, QStringLiteral("--customer"), 0, 0, 2147483647);
+        if (o.has(QStringLiteral("--rep")))
+            fields.repNo = intOption(o, QStringLiteral("--rep"), 0, 0, 2147483647);
         if (o.has(QStringLiteral("--mail")))
-            fields.append({QStringLiteral("MAIL"), store::nonNull(o.value(QStringLiteral("--mail")))});
+            fields.mail = nonNull(o.value(QStringLiteral("--mail")));
         return fields;
     }
 
-    // The customer and representative named must exist; the password is warned about once it is valid.
-    void checkUserFields(const QList<std::pair<QString, QVariant>>& fields, QSqlDatabase& db)
+    static bool isEmpty(const store::UserChanges& f)
     {
-        for (const auto& [column, value] : fields) {
-            if (column == u"CARINO" && !value.isNull() &&
-                !exists(db, QStringLiteral("SELECT 1 FROM cariler WHERE CARINO = ?"), value))
-                throw DatabaseError(QStringLiteral("Cari bulunamadı: %1").arg(value.toInt()));
-            if (column == u"SATICINO" && !value.isNull() &&
-                !exists(db, QStringLiteral("SELECT 1 FROM saticilar WHERE SATICINO = ?"), value))
-                throw DatabaseError(QStringLiteral("Satış temsilcisi bulunamadı: %1").arg(value.toInt()));
-            if (column == u"SIFRE" && hasLowerCase(value.toString()))
-                warn(QStringLiteral("Şifrede küçük harf var; giriş ekranı yazılanı büyük harfe çevirdiği için bu şifre "
-                                    "hiçbir zaman eşleşmez"));
-        }
+        return !f.password && !f.type && !f.active && !f.customerNo && !f.repNo && !f.mail;
+    }
+
+    // The customer and representative named must exist; the password is warned about once it is valid.
+    void checkUserFields(const store::UserChanges& fields, store::Store& db)
+    {
+        if (fields.customerNo && *fields.customerNo > 0 && !db.customerExists(*fields.customerNo))
+            throw DatabaseError(QStringLiteral("Cari bulunamadı: %1").arg(*fields.customerNo));
+        if (fields.repNo && *fields.repNo > 0 && !db.repExists(*fields.repNo))
+            throw DatabaseError(QStringLiteral("Satış temsilcisi bulunamadı: %1").arg(*fields.repNo));
+        if (fields.password && hasLowerCase(*fields.password))
+            warn(QStringLiteral(
+                "Şifrede küçük harf var; giriş ekranı yazılanı büyük harfe çevirdiği için bu şifre "
+                "hiçbir zaman eşleşmez"));
     }
 
     QString userName(const Options& o)
@@ -257,29 +254,14 @@ private:
         noPositional(o);
         const QString name = userName(o);
         required(o, QStringLiteral("--password"), QStringLiteral("ŞİFRE"));
-        QList<std::pair<QString, QVariant>> fields = userFields(o);
-        const auto store = openStore(o, false);
-        QSqlDatabase db = store->connection();
-        checkUserFields(fields, db);
-        if (exists(db, QStringLiteral("SELECT 1 FROM kullanicilar WHERE ADI = ?"), name))
+        const store::UserChanges fields = userFields(o);
+        const auto db = openStore(o, false);
+        checkUserFields(fields, *db);
+        if (db->userByName(name))
             throw DatabaseError(QStringLiteral("Kullanıcı zaten var: %1 (değiştirmek için 'user set')").arg(name));
-        fields.prepend({QStringLiteral("ADI"), name});
-        QStringList columns, marks;
-        QVariantList binds;
-        for (const auto& [column, value] : fields) {
-            columns.append(column);
-            marks.append(QStringLiteral("?"));
-            binds.append(value);
-        }
         int id = 0;
-        inTransaction(db, [&] {
-            QSqlQuery q = exec(db,
-                               QStringLiteral("INSERT INTO kullanicilar(%1) VALUES(%2)")
-                                   .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                               binds);
-            id = q.lastInsertId().toInt();
-        });
-        warnDealerWithoutCustomer(db, name);
+        db->transaction([&] { id = db->addUser(name, fields); });
+        warnDealerWithoutCustomer(*db, name);
         m_out << QStringLiteral("Kullanıcı eklendi: %1 (sıra no %2)\n").arg(name).arg(id);
         return 0;
     }
@@ -288,29 +270,17 @@ private:
     {
         noPositional(o);
         const QString name = userName(o);
-        const QList<std::pair<QString, QVariant>> fields = userFields(o);
-        if (fields.isEmpty())
+        const store::UserChanges fields = userFields(o);
+        if (isEmpty(fields))
             throw UsageError{QStringLiteral("Değiştirilecek bir alan verilmedi (--password, --type, --active, --customer, "
                                             "--rep, --mail)")};
-        const auto store = openStore(o, false);
-        QSqlDatabase db = store->connection();
-        checkUserFields(fields, db);
-        QStringList sets;
-        QVariantList binds;
-        for (const auto& [column, value] : fields) {
-            sets.append(column + QStringLiteral(" = ?"));
-            binds.append(value);
-        }
-        binds.append(name);
-        int changed = 0;
-        inTransaction(db, [&] {
-            QSqlQuery q = exec(db, QStringLiteral("UPDATE kullanicilar SET %1 WHERE ADI = ?").arg(sets.join(QStringLiteral(", "))),
-                               binds);
-            changed = q.numRowsAffected();
-        });
-        if (changed == 0)
+        const auto db = openStore(o, false);
+        checkUserFields(fields, *db);
+        bool changed = false;
+        db->transaction([&] { changed = db->changeUser(name, fields); });
+        if (!changed)
             throw DatabaseError(QStringLiteral("Kullanıcı bulunamadı: %1").arg(name));
-        warnDealerWithoutCustomer(db, name);
+        warnDealerWithoutCustomer(*db, name);
         m_out << QStringLiteral("Kullanıcı güncellendi: %1\n").arg(name);
         return 0;
     }
@@ -318,24 +288,18 @@ private:
     int userList(const Options& o)
     {
         noPositional(o);
-        const auto store = openStore(o, false);
-        QSqlDatabase db = store->connection();
-        QSqlQuery q = exec(db, QStringLiteral(
-                                   "SELECT k.SIRANO, k.ADI, k.MUSTERITIPI, k.AKTIF, COALESCE(k.CARINO, 0), "
-                                   "COALESCE(c.CARIADI, ''), COALESCE(k.SATICINO, 0), k.MAIL, "
-                                   "(SELECT COUNT(*) FROM makineler m WHERE m.KULLANICI = k.SIRANO) "
-                                   "FROM kullanicilar k LEFT JOIN cariler c ON c.CARINO = k.CARINO ORDER BY k.SIRANO"));
+        const auto db = openStore(o, false);
         m_out << QStringLiteral("SIRANO  ADI                 TİP AKTİF CARİNO SATICINO MAKİNE CARİ ADI / MAİL\n");
-        while (q.next())
+        for (const store::UserEntry& u : db->users())
             m_out << QStringLiteral("%1  %2 %3 %4 %5 %6 %7 %8 %9\n")
-                         .arg(q.value(0).toInt(), 6)
-                         .arg(q.value(1).toString(), -19)
-                         .arg(q.value(2).toInt(), 3)
-                         .arg(q.value(3).toInt(), 5)
-                         .arg(q.value(4).toInt(), 6)
-                         .arg(q.value(6).toInt(), 8)
-                         .arg(q.value(8).toInt(), 6)
-                         .arg(q.value(5).toString(), q.value(7).toString());
+                         .arg(u.userId, 6)
+                         .arg(u.name, -19)
+                         .arg(u.type, 3)
+                         .arg(u.active, 5)
+                         .arg(u.customerNo, 6)
+                         .arg(u.repNo, 8)
+                         .arg(u.machines, 6)
+                         .arg(u.customerName, u.mail);
         return 0;
     }
 
@@ -344,24 +308,14 @@ private:
         noPositional(o);
         const QString id = required(o, QStringLiteral("--id"), QStringLiteral("MAKİNE-NO"));
         const QString user = required(o, QStringLiteral("--user"), QStringLiteral("AD"));
-        const auto store = openStore(o, false);
-        QSqlDatabase db = store->connection();
+        const auto db = openStore(o, false);
         QString previous;
-        inTransaction(db, [&] {
-            QSqlQuery who = exec(db, QStringLiteral("SELECT SIRANO FROM kullanicilar WHERE ADI = ?"), {user});
-            if (!who.next())
+        db->transaction([&] {
+            const std::optional<store::UserSummary> who = db->userByName(user);
+            if (!who)
                 throw DatabaseError(QStringLiteral("Kullanıcı bulunamadı: %1").arg(user));
-            const int userId = who.value(0).toInt();
-            QSqlQuery before = exec(db, QStringLiteral("SELECT k.ADI FROM makineler m JOIN kullanicilar k ON k.SIRANO = m.KULLANICI "
-                                                       "WHERE m.BILGISAYARID = ?"),
-                                    {id});
-            if (before.next())
-                previous = before.value(0).toString();
-            exec(db,
-                 QStringLiteral("INSERT INTO makineler(BILGISAYARID, KULLANICI, KAYITTARIHI) VALUES(?, ?, ?) "
-                                "ON CONFLICT(BILGISAYARID) DO UPDATE SET KULLANICI = excluded.KULLANICI, "
-                                "KAYITTARIHI = excluded.KAYITTARIHI"),
-                 {id, userId, store::nowText()});
+            previous = db->machineOwner(id).value_or(QString());
+            db->registerMachine(id, who->userId, nowText());
         });
         m_out << QStringLiteral("Makine kaydedildi: %1 -> %2").arg(id, user);
         if (!previous.isEmpty() && previous != user)
@@ -374,13 +328,10 @@ private:
     {
         noPositional(o);
         const QString id = required(o, QStringLiteral("--id"), QStringLiteral("MAKİNE-NO"));
-        const auto store = openStore(o, false);
-        QSqlDatabase db = store->connection();
-        int removed = 0;
-        inTransaction(db, [&] {
-            removed = exec(db, QStringLiteral("DELETE FROM makineler WHERE BILGISAYARID = ?"), {id}).numRowsAffected();
-        });
-        if (removed == 0)
+        const auto db = openStore(o, false);
+        bool removed = false;
+        db->transaction([&] { removed = db->unregisterMachine(id); });
+        if (!removed)
             throw DatabaseError(QStringLiteral("Kayıtlı makine yok: %1").arg(id));
         m_out << QStringLiteral("Makine kaydı silindi: %1\n").arg(id);
         return 0;
@@ -389,12 +340,12 @@ private:
     int machineList(const Options& o)
     {
         noPositional(o);
-        const auto store = openStore(o, false);
-        QSqlDatabase db = store->connection();
-        QSqlQuery q = exec(db, QStringLiteral("SELECT m.BILGISAYARID, k.ADI, m.KAYITTARIHI FROM makineler m "
-                                              "JOIN kullanicilar k ON k.SIRANO = m.KULLANICI ORDER BY m.BILGISAYARID"));
-        while (q.next())
-            m_out << QStringLiteral("%1  %2  %3\n").arg(q.value(0).toString(), -32).arg(q.value(1).toString(), -16).arg(q.value(2).toString());
+        const auto db = openStore(o, false);
+        for (const store::MachineEntry& m : db->machines())
+            m_out << QStringLiteral("%1  %2  %3\n")
+                         .arg(m.machineId, -32)
+                         .arg(m.userName, -16)
+                         .arg(m.registered);
         return 0;
     }
 
@@ -406,8 +357,8 @@ private:
         const int version = o.positional.first().toInt(&ok);
         if (!ok || version < 1)
             throw UsageError{QStringLiteral("Sürüm pozitif bir tam sayı olmalı: %1").arg(o.positional.first())};
-        const auto store = openStore(o, false);
-        store->setSetting(store::kClientVersionKey, QString::number(version));
+        const auto db = openStore(o, false);
+        db->setSetting(store::kClientVersionKey, QString::number(version));
         m_out << QStringLiteral("İstemci sürümü: %1\n").arg(version);
         return 0;
     }
@@ -415,8 +366,8 @@ private:
     int versionShow(const Options& o)
     {
         noPositional(o);
-        const auto store = openStore(o, false);
-        m_out << store::clientVersion(*store) << u'\n';
+        const auto db = openStore(o, false);
+        m_out << clientVersion(*db) << u'\n';
         return 0;
     }
 
@@ -428,8 +379,8 @@ private:
         if (!file.open(QIODevice::ReadOnly))
             throw DatabaseError(QStringLiteral("Dosya açılamadı: %1: %2").arg(file.fileName(), file.errorString()));
         const QByteArray csv = file.readAll();
-        const auto store = openStore(o, false);
-        const CatalogueImportResult r = importCatalogue(*store, csv);
+        const auto db = openStore(o, false);
+        const CatalogueImportResult r = importCatalogue(*db, csv);
         m_out << QStringLiteral("Katalog içe aktarıldı: %1 yeni, %2 güncellenen stok kalemi\n").arg(r.added).arg(r.updated);
         return 0;
     }
@@ -437,47 +388,37 @@ private:
     int mailsList(const Options& o)
     {
         noPositional(o);
-        const auto store = openStore(o, false);
-        QSqlDatabase db = store->connection();
-        QSqlQuery q = exec(db, QStringLiteral(
-                                   "SELECT g.SIRANO, g.TARIH, g.YONTEM, g.DURUM, g.BILGISAYARID, COALESCE(k.ADI, ''), g.ALICI, "
-                                   "g.BASLIK, g.FIRMAADI, g.ADRES1, g.ADRES2, g.ILCE, g.SEHIR, g.TELEFON, g.FAX, g.VD, g.VN, "
-                                   "g.YETKILI, g.KULLANICIADI, g.SIFRE, g.MAIL, g.KARGOAMBAR, g.KONU, g.GONDERIMTARIHI, g.HATA "
-                                   "FROM giden_mailler g LEFT JOIN kullanicilar k ON k.SIRANO = g.KULLANICI ORDER BY g.SIRANO"));
+        const auto db = openStore(o, false);
         static const char16_t* kLabels[] = {u"Başlık",  u"Firma Adı", u"Adres",    u"Adres2",       u"İlçe",
                                             u"Şehir",   u"Telefon",   u"Fax",      u"Vergi Dairesi", u"Vergi No",
                                             u"Yetkili", u"Kullanıcı Adı", u"Şifre", u"Mail",        u"Kargo Ambar"};
         int count = 0;
-        while (q.next()) {
+        for (const store::OutgoingMailEntry& m : db->outgoingMails()) {
             ++count;
-            const int state = q.value(3).toInt();
-            const QString stateText = state == 1 ? QStringLiteral("gönderildi %1").arg(q.value(23).toString())
-                                    : state == 2 ? QStringLiteral("gönderilemedi: %1").arg(q.value(24).toString())
-                                                 : QStringLiteral("bekliyor");
-            m_out << QStringLiteral("#%1  %2  %3  %4\n").arg(q.value(0).toInt()).arg(q.value(1).toString(), q.value(2).toString(), stateText);
+            const QString stateText = m.state == 1   ? QStringLiteral("gönderildi %1").arg(m.sentAt)
+                                      : m.state == 2 ? QStringLiteral("gönderilemedi: %1").arg(m.error)
+                                                     : QStringLiteral("bekliyor");
+            m_out << QStringLiteral("#%1  %2  %3  %4\n").arg(m.number).arg(m.date, m.method, stateText);
             m_out << QStringLiteral("  Makine: %1  Kullanıcı: %2  Alıcı: %3\n")
-                         .arg(q.value(4).toString(), q.value(5).toString(), q.value(6).toString());
+                         .arg(m.machineId, m.userName, m.recipient);
             for (int i = 0; i < 15; ++i)
-                m_out << QStringLiteral("  %1: %2\n").arg(QString::fromUtf16(kLabels[i]), q.value(7 + i).toString());
-            if (!q.value(22).isNull())
-                m_out << QStringLiteral("  Konu:\n    %1\n").arg(q.value(22).toString().replace(u'\n', QStringLiteral("\n    ")));
+                m_out << QStringLiteral("  %1: %2\n").arg(QString::fromUtf16(kLabels[i]), m.texts.value(i));
+            if (m.message)
+                m_out << QStringLiteral("  Konu:\n    %1\n")
+                             .arg(QString(*m.message).replace(u'\n', QStringLiteral("\n    ")));
         }
         if (count == 0)
             m_out << QStringLiteral("Giden posta yok\n");
         return 0;
     }
 
-    bool exists(QSqlDatabase& db, const QString& sql, const QVariant& key)
+    void warnDealerWithoutCustomer(store::Store& db, const QString& name)
     {
-        QSqlQuery q = exec(db, sql, {key});
-        return q.next();
-    }
-
-    void warnDealerWithoutCustomer(QSqlDatabase& db, const QString& name)
-    {
-        QSqlQuery q = exec(db, QStringLiteral("SELECT MUSTERITIPI, CARINO FROM kullanicilar WHERE ADI = ?"), {name});
-        if (q.next() && q.value(0).toInt() >= 3 && q.value(1).isNull())
-            warn(QStringLiteral("Bayi kullanıcısının (tip %1) carisi yok; sipariş veremez (--customer CARINO)").arg(q.value(0).toInt()));
+        const std::optional<store::UserSummary> user = db.userByName(name);
+        if (user && user->type >= 3 && user->customerNo == 0)
+            warn(
+                QStringLiteral("Bayi kullanıcısının (tip %1) carisi yok; sipariş veremez (--customer CARINO)")
+                    .arg(user->type));
     }
 
     void warn(const QString& text) { m_err << QStringLiteral("Uyarı: ") << text << u'\n'; }

@@ -1,11 +1,7 @@
 #include "appserver/catalogueimport.h"
 
-#include "appserver/database.h"
-
 #include <QHash>
 #include <QMap>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStringDecoder>
 #include <QVariant>
 
@@ -275,135 +271,48 @@ ItemRow readRow(const CsvRecord& record, const QList<Column>& columns)
 
 // ---- writing ------------------------------------------------------------------------------------
 
-class CatalogueWriter
+void writeRow(store::Store& store, const ItemRow& row, CatalogueImportResult& result)
 {
-public:
-    explicit CatalogueWriter(QSqlDatabase& db) : m_db(db) {}
-
-    void write(const ItemRow& row, CatalogueImportResult& result)
-    {
-        QSqlQuery& find = statement(QStringLiteral("SELECT STOKNO FROM stoklar WHERE BARKOD = ?"));
-        find.bindValue(0, row.barcode);
-        exec(find);
-        qint64 stockNo = 0;
-        if (find.next()) {
-            stockNo = find.value(0).toLongLong();
-            find.finish();
-            update(stockNo, row);
-            ++result.updated;
-        } else {
-            find.finish();
-            if (!row.values.contains(QStringLiteral("ADI")))
-                refuse(row.line, QStringLiteral("yeni stok için ADI boş olamaz"));
-            if (!row.values.contains(QStringLiteral("FIYAT")))
-                refuse(row.line, QStringLiteral("yeni stok için FIYAT boş olamaz"));
-            stockNo = insert(row);
-            ++result.added;
-        }
-        if (row.oems) {
-            QSqlQuery& drop = statement(QStringLiteral("DELETE FROM stok_oem WHERE STOKNO = ?"));
-            drop.bindValue(0, stockNo);
-            exec(drop);
-            QSqlQuery& add = statement(QStringLiteral("INSERT INTO stok_oem(STOKNO, SIRA, OEMNO) VALUES(?, ?, ?)"));
-            for (int i = 0; i < row.oems->size(); ++i) {
-                add.bindValue(0, stockNo);
-                add.bindValue(1, i + 1);
-                add.bindValue(2, row.oems->at(i));
-                exec(add);
-            }
-        }
-        QSqlQuery& qty = statement(QStringLiteral(
-            "INSERT INTO stok_depo(STOKNO, DEPONO, MIKTAR) VALUES(?, ?, ?) "
-            "ON CONFLICT(STOKNO, DEPONO) DO UPDATE SET MIKTAR = excluded.MIKTAR"));
-        for (const auto& [warehouse, amount] : row.quantities) {
-            qty.bindValue(0, stockNo);
-            qty.bindValue(1, warehouse);
-            qty.bindValue(2, amount);
-            exec(qty);
-        }
-        QSqlQuery& way = statement(QStringLiteral(
-            "INSERT INTO stok_depo(STOKNO, DEPONO, YOLDA) VALUES(?, ?, ?) "
-            "ON CONFLICT(STOKNO, DEPONO) DO UPDATE SET YOLDA = excluded.YOLDA"));
-        for (const auto& [warehouse, amount] : row.onTheWay) {
-            way.bindValue(0, stockNo);
-            way.bindValue(1, warehouse);
-            way.bindValue(2, amount);
-            exec(way);
-        }
-        // Every item has a row in every warehouse, so its state there is defined.
-        QSqlQuery& fill = statement(QStringLiteral(
-            "INSERT OR IGNORE INTO stok_depo(STOKNO, DEPONO) SELECT ?, DEPONO FROM depolar"));
-        fill.bindValue(0, stockNo);
-        exec(fill);
+    store::ItemFields fields = row.values;
+    fields.remove(QStringLiteral("BARKOD"));
+    qint64 stockNo = 0;
+    if (const std::optional<qint64> found = store.itemByBarcode(row.barcode)) {
+        stockNo = *found;
+        if (!fields.isEmpty())
+            store.changeItem(stockNo, fields);
+        ++result.updated;
+    } else {
+        if (!fields.contains(QStringLiteral("ADI")))
+            refuse(row.line, QStringLiteral("yeni stok için ADI boş olamaz"));
+        if (!fields.contains(QStringLiteral("FIYAT")))
+            refuse(row.line, QStringLiteral("yeni stok için FIYAT boş olamaz"));
+        stockNo = store.addItem(row.barcode, fields.value(QStringLiteral("ADI")).toString(),
+                                fields.value(QStringLiteral("FIYAT")).toDouble());
+        fields.remove(QStringLiteral("ADI"));
+        fields.remove(QStringLiteral("FIYAT"));
+        if (!fields.isEmpty())
+            store.changeItem(stockNo, fields);
+        ++result.added;
     }
-
-private:
-    // Prepared once per distinct text: rows with the same columns share their statement.
-    QSqlQuery& statement(const QString& sql)
-    {
-        std::unique_ptr<QSqlQuery>& q = m_statements[sql];
-        if (!q) {
-            q = std::make_unique<QSqlQuery>(m_db);
-            if (!q->prepare(sql))
-                throw DatabaseError(q->lastError().text());
-        }
-        return *q;
-    }
-
-    void update(qint64 stockNo, const ItemRow& row)
-    {
-        QStringList names = row.values.keys();
-        names.sort();
-        names.removeAll(QStringLiteral("BARKOD"));
-        if (names.isEmpty())
-            return;
-        QStringList sets;
-        for (const QString& n : names)
-            sets.append(n + QStringLiteral(" = ?"));
-        QSqlQuery& q = statement(QStringLiteral("UPDATE stoklar SET %1 WHERE STOKNO = ?").arg(sets.join(QStringLiteral(", "))));
-        int i = 0;
-        for (const QString& n : names)
-            q.bindValue(i++, row.values.value(n));
-        q.bindValue(i, stockNo);
-        exec(q);
-    }
-
-    qint64 insert(const ItemRow& row)
-    {
-        QStringList names = row.values.keys();
-        names.sort();
-        QStringList marks;
-        for (qsizetype i = 0; i < names.size(); ++i)
-            marks.append(QStringLiteral("?"));
-        QSqlQuery& q = statement(QStringLiteral("INSERT INTO stoklar(%1) VALUES(%2)")
-                                    .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-        int i = 0;
-        for (const QString& n : names)
-            q.bindValue(i++, row.values.value(n));
-        exec(q);
-        return q.lastInsertId().toLongLong();
-    }
-
-    QSqlDatabase& m_db;
-    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
-};
+    if (row.oems)
+        store.replaceItemOems(stockNo, *row.oems);
+    for (const auto& [warehouse, amount] : row.quantities)
+        store.setWarehouseQuantity(stockNo, warehouse, amount);
+    for (const auto& [warehouse, amount] : row.onTheWay)
+        store.setWarehouseOnTheWay(stockNo, warehouse, amount);
+    store.addMissingWarehouseRows(stockNo);
+}
 
 } // namespace
 
-CatalogueImportResult importCatalogue(Database& database, const QByteArray& csv)
+CatalogueImportResult importCatalogue(store::Store& store, const QByteArray& csv)
 {
     const QString text = decodeUtf8(csv);
     const std::vector<CsvRecord> records = parseCsv(text, detectDelimiter(text));
     if (records.empty())
         throw CatalogueImportError(QStringLiteral("Satır 1: başlık satırı yok"));
 
-    QSqlDatabase db = database.connection();
-    QHash<QString, int> warehouses;
-    {
-        QSqlQuery q = exec(db, QStringLiteral("SELECT DEPONO, DEPOADI FROM depolar"));
-        while (q.next())
-            warehouses.insert(q.value(1).toString().toUpper(), q.value(0).toInt());
-    }
+    const QHash<QString, int> warehouses = store.warehouses();
 
     const CsvRecord& header = records.front();
     QList<Column> columns;
@@ -431,11 +340,11 @@ CatalogueImportResult importCatalogue(Database& database, const QByteArray& csv)
     }
 
     CatalogueImportResult result;
-    inTransaction(db, [&] {
-        CatalogueWriter writer(db);
+    store.transaction([&] {
+        result = CatalogueImportResult{};
         for (const ItemRow& row : rows) {
             try {
-                writer.write(row, result);
+                writeRow(store, row, result);
             } catch (const CatalogueImportError&) {
                 throw;
             } catch (const DatabaseError& e) {

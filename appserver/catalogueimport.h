@@ -26,13 +26,12 @@
 // Numbers take "." or "," as the decimal separator and no thousands separators. On an existing item
 // only the columns present in the file change; an empty numeric field keeps the old value (or the default).
 
+#include "appserver/store/store.h"
 #include "server/protocol/errors.h"
 
 #include <QByteArray>
 
 namespace velun::appserver {
-
-class Database;
 
 struct CatalogueImportResult
 {
@@ -48,6 +47,6 @@ public:
     QString className() const override { return QStringLiteral("EImportError"); }
 };
 
-CatalogueImportResult importCatalogue(Database& database, const QByteArray& csv);
+CatalogueImportResult importCatalogue(store::Store& store, const QByteArray& csv);
 
 } // namespace velun::appserver

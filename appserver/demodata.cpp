@@ -1,12 +1,8 @@
 #include "appserver/demodata.h"
 
-#include "appserver/database.h"
 #include "appserver/demoassets.h"
 #include "appserver/pricing.h"
-#include "appserver/searchindex.h"
 
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QVariant>
 
 #include <cmath>
@@ -288,21 +284,21 @@ QString compactCode(const QString& code)
 class DemoLoader
 {
 public:
-    DemoLoader(QSqlDatabase db, const DemoOptions& options)
-        : m_db(std::move(db)), m_options(options),
+    DemoLoader(store::Store& store, const DemoOptions& options)
+        : m_store(store), m_options(options),
           m_today(options.today.isValid() ? options.today : QDate::currentDate()), m_rng(0x56454C554E42ull)
     {
     }
 
+    // The catalogue goes in with the index kept out; the store builds it once at the end of the load.
     void load()
     {
-        refuseFilledStore();
+        if (m_store.holdsData())
+            throw DatabaseError(QStringLiteral(
+                "Veritabanında zaten veri var; demo verisi yalnızca boş bir veritabanına yüklenir"));
         loadReferenceData();
         loadPeople();
-        // One index build at the end is much cheaper than keeping it current row by row.
-        search::suspendIndex(m_db);
         loadCatalogue();
-        search::rebuildIndex(m_db);
         loadOrdersAndAccounts();
         loadBaskets();
         loadNotices();
@@ -310,47 +306,35 @@ public:
     }
 
 private:
-    QSqlQuery prepare(const QString& sql)
+    using Writer = std::unique_ptr<store::RowWriter>;
+
+    Writer writer(const QString& table, const QStringList& columns)
     {
-        QSqlQuery q(m_db);
-        if (!q.prepare(sql))
-            throw DatabaseError(QStringLiteral("%1 (%2)").arg(q.lastError().text(), sql));
-        return q;
+        return m_store.rowWriter(table, columns);
     }
 
-    void run(QSqlQuery& q, const QVariantList& values)
+    static void run(Writer& w, QVariantList values)
     {
-        for (int i = 0; i < values.size(); ++i) {
-            const QVariant& v = values[i];
+        for (QVariant& v : values)
             if (v.typeId() == QMetaType::QString && v.toString().isNull())
-                q.bindValue(i, QStringLiteral("")); // an empty text, not NULL
-            else
-                q.bindValue(i, v);
-        }
-        exec(q);
-    }
-
-    void refuseFilledStore()
-    {
-        QSqlQuery q = exec(m_db, QStringLiteral("SELECT (SELECT COUNT(*) FROM kullanicilar) + (SELECT COUNT(*) FROM cariler) "
-                                                "+ (SELECT COUNT(*) FROM stoklar)"));
-        if (q.next() && q.value(0).toLongLong() > 0)
-            throw DatabaseError(QStringLiteral("Veritabanında zaten veri var; demo verisi yalnızca boş bir veritabanına yüklenir"));
+                v = QStringLiteral(""); // an empty text, not NULL
+        w->write(values);
     }
 
     void loadReferenceData()
     {
-        QSqlQuery delivery = prepare(QStringLiteral("INSERT INTO teslim_secenekleri(SIRANO, ADI, SIRA) VALUES(?, ?, ?)"));
+        Writer delivery = writer(u"teslim_secenekleri"_qs, {u"SIRANO"_qs, u"ADI"_qs, u"SIRA"_qs});
         run(delivery, {1, QStringLiteral("Kargo ile Gönderim"), 1});
         run(delivery, {2, QStringLiteral("Depodan Teslim Alınacak"), 2});
         run(delivery, {3, QStringLiteral("Servis Aracı ile"), 3});
 
-        QSqlQuery kind = prepare(QStringLiteral("INSERT INTO kargo_turleri(SIRANO, ADI, SIRA) VALUES(?, ?, ?)"));
+        Writer kind = writer(u"kargo_turleri"_qs, {u"SIRANO"_qs, u"ADI"_qs, u"SIRA"_qs});
         run(kind, {1, QStringLiteral("Anlaşmalı Kargo"), 1});
         run(kind, {2, QStringLiteral("Alıcı Ödemeli Kargo"), 2});
         run(kind, {3, QStringLiteral("Ambar ile Gönderim"), 3});
 
-        QSqlQuery firm = prepare(QStringLiteral("INSERT INTO kargo_firmalari(SIRANO, KARGOTURU, ADI, UYARI, SIRA) VALUES(?, ?, ?, ?, ?)"));
+        Writer firm = writer(u"kargo_firmalari"_qs,
+                             {u"SIRANO"_qs, u"KARGOTURU"_qs, u"ADI"_qs, u"UYARI"_qs, u"SIRA"_qs});
         run(firm, {1, 1, QStringLiteral("HIZIR KARGO"),
                    QStringLiteral("Saat 16:00'dan sonraki siparişler ertesi iş günü kargoya verilir."), 1});
         run(firm, {2, 1, QStringLiteral("YOLDAŞ KARGO"),
@@ -362,29 +346,33 @@ private:
                    QStringLiteral("Ambar teslimatlarında mal, irsaliye ile ambardan teslim alınır."), 1});
         run(firm, {6, 3, QStringLiteral("KUZEY NAKLİYAT"), QStringLiteral("Ambar gönderileri 2-4 iş gününde ulaşır."), 2});
 
-        QSqlQuery rate = prepare(QStringLiteral("INSERT INTO kurlar(KUR, DEGER, TARIH) VALUES(?, ?, ?)"));
+        Writer rate = writer(u"kurlar"_qs, {u"KUR"_qs, u"DEGER"_qs, u"TARIH"_qs});
         run(rate, {QStringLiteral("USD"), 32.4512, isoDate(m_today)});
         run(rate, {QStringLiteral("EUR"), 35.1278, isoDate(m_today)});
     }
 
     void loadPeople()
     {
-        QSqlQuery rep = prepare(QStringLiteral("INSERT INTO saticilar(SATICINO, SATICIADI, SATICITELEFON, SATICIMAIL) VALUES(?, ?, ?, ?)"));
+        Writer rep =
+            writer(u"saticilar"_qs, {u"SATICINO"_qs, u"SATICIADI"_qs, u"SATICITELEFON"_qs, u"SATICIMAIL"_qs});
         for (const Rep& r : kReps)
             run(rep, {r.number, u16(r.name), u16(r.phone), u16(r.mail)});
 
-        QSqlQuery customer = prepare(QStringLiteral(
-            "INSERT INTO cariler(CARINO, CARIKOD, CARIADI, YETKILI, ADRES1, ADRES2, ILCE, SEHIR, TEL1, TEL2, FAX1, GSM, "
-            "EMAIL, VERGIDAIRESI, VERGINO, OZELKOD, ANAGRUP, ALTGRUP, KOD1, SATICINO, INDIRIM, VADE, VADEKONTROLGUN, "
-            "RISKLIMITI) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Writer customer =
+            writer(u"cariler"_qs,
+                   {u"CARINO"_qs,  u"CARIKOD"_qs, u"CARIADI"_qs,        u"YETKILI"_qs,      u"ADRES1"_qs,
+                    u"ADRES2"_qs,  u"ILCE"_qs,    u"SEHIR"_qs,          u"TEL1"_qs,         u"TEL2"_qs,
+                    u"FAX1"_qs,    u"GSM"_qs,     u"EMAIL"_qs,          u"VERGIDAIRESI"_qs, u"VERGINO"_qs,
+                    u"OZELKOD"_qs, u"ANAGRUP"_qs, u"ALTGRUP"_qs,        u"KOD1"_qs,         u"SATICINO"_qs,
+                    u"INDIRIM"_qs, u"VADE"_qs,    u"VADEKONTROLGUN"_qs, u"RISKLIMITI"_qs});
         for (const Customer& c : kCustomers)
             run(customer, {c.number, u16(c.code), u16(c.name), u16(c.contact), u16(c.address1), u16(c.address2),
                            u16(c.district), u16(c.city), u16(c.phone), QString(), u16(c.fax), u16(c.gsm), u16(c.mail),
                            u16(c.taxOffice), u16(c.taxNumber), u16(c.specialCode), u16(c.group), u16(c.subGroup),
                            QStringLiteral("B2B"), c.rep, c.discount, c.term, 7, 250000});
 
-        QSqlQuery user = prepare(QStringLiteral(
-            "INSERT INTO kullanicilar(SIRANO, ADI, SIFRE, MUSTERITIPI, AKTIF, CARINO, SATICINO, MAIL) VALUES(?, ?, ?, ?, ?, ?, ?, ?)"));
+        Writer user = writer(u"kullanicilar"_qs, {u"SIRANO"_qs, u"ADI"_qs, u"SIFRE"_qs, u"MUSTERITIPI"_qs,
+                                                  u"AKTIF"_qs, u"CARINO"_qs, u"SATICINO"_qs, u"MAIL"_qs});
         const QVariant none(QMetaType::fromType<int>());
         run(user, {1, kDemoDealerUser, kDemoDealerPassword, 3, 1, kDemoDealerCustomer, 1,
                    QStringLiteral("siparis@ozkardesler.example")});
@@ -393,16 +381,14 @@ private:
         run(user, {4, kDemoManagerUser, QStringLiteral("1234"), 2, 1, none, 2, QStringLiteral("ayse.celik@velun.example")});
         run(user, {5, kDemoType4User, QStringLiteral("1234"), 4, 1, 1004, 2, QStringLiteral("siparis@doganparca.example")});
 
-        QSqlQuery machine = prepare(QStringLiteral(
-            "INSERT INTO makineler(BILGISAYARID, KULLANICI, KAYITTARIHI) VALUES(?, ?, ?) "
-            "ON CONFLICT(BILGISAYARID) DO UPDATE SET KULLANICI = excluded.KULLANICI"));
+        Writer machine = writer(u"makineler"_qs, {u"BILGISAYARID"_qs, u"KULLANICI"_qs, u"KAYITTARIHI"_qs});
         const QString registered = isoDateTime(m_today.addDays(-200), 9, 0);
         run(machine, {kDemoRepMachine, 2, registered});
         run(machine, {kDemoInactiveMachine, 3, registered});
         run(machine, {kDemoManagerMachine, 4, registered});
         run(machine, {kDemoType4Machine, 5, registered});
         if (!m_options.machineId.trimmed().isEmpty())
-            run(machine, {m_options.machineId, 1, registered});
+            m_store.registerMachine(m_options.machineId, 1, registered);
     }
 
     // States of the first six items are fixed so that every stock state exists in any catalogue size.
@@ -434,13 +420,16 @@ private:
 
     void loadCatalogue()
     {
-        QSqlQuery item = prepare(QStringLiteral(
-            "INSERT INTO stoklar(STOKNO, BARKOD, BARKODNO, FINISHKOD, PKOD, DPKOD, URETICIKODU, ADI, DIGERADI, MARKA, "
-            "MODEL, OZELKOD, ANAGRUP, ALTGRUP, BIRIM, KDV, FIYAT, ISK1, KAMPANYALI, KAMPFIYAT, YENI, TEDARIKDURUMU) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        QSqlQuery oem = prepare(QStringLiteral("INSERT INTO stok_oem(STOKNO, SIRA, OEMNO) VALUES(?, ?, ?)"));
-        QSqlQuery stock = prepare(QStringLiteral("INSERT INTO stok_depo(STOKNO, DEPONO, MIKTAR, YOLDA) VALUES(?, ?, ?, ?)"));
-        QSqlQuery picture = prepare(QStringLiteral("INSERT INTO stok_resim(STOKNO, RESIM) VALUES(?, ?)"));
+        Writer item =
+            writer(u"stoklar"_qs,
+                   {u"STOKNO"_qs, u"BARKOD"_qs,       u"BARKODNO"_qs, u"FINISHKOD"_qs,  u"PKOD"_qs,
+                    u"DPKOD"_qs,  u"URETICIKODU"_qs,  u"ADI"_qs,      u"DIGERADI"_qs,   u"MARKA"_qs,
+                    u"MODEL"_qs,  u"OZELKOD"_qs,      u"ANAGRUP"_qs,  u"ALTGRUP"_qs,    u"BIRIM"_qs,
+                    u"KDV"_qs,    u"FIYAT"_qs,        u"ISK1"_qs,     u"KAMPANYALI"_qs, u"KAMPFIYAT"_qs,
+                    u"YENI"_qs,   u"TEDARIKDURUMU"_qs});
+        Writer oem = writer(u"stok_oem"_qs, {u"STOKNO"_qs, u"SIRA"_qs, u"OEMNO"_qs});
+        Writer stock = writer(u"stok_depo"_qs, {u"STOKNO"_qs, u"DEPONO"_qs, u"MIKTAR"_qs, u"YOLDA"_qs});
+        Writer picture = writer(u"stok_resim"_qs, {u"STOKNO"_qs, u"RESIM"_qs});
 
         const QByteArray pictures[4] = {demo::partPicture(0), demo::partPicture(1), demo::partPicture(2),
                                         demo::partPicture(3)};
@@ -505,24 +494,31 @@ private:
 
     void loadOrdersAndAccounts()
     {
-        QSqlQuery order = prepare(QStringLiteral(
-            "INSERT INTO siparisler(IDNO, CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMAID, DURUM, VERENINNOTU, "
-            "ALANNOTU, SATICINOTU) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        QSqlQuery line = prepare(QStringLiteral(
-            "INSERT INTO siparis_satirlari(SIRANO, IDNO, STOKNO, BARKOD, STOKADI, MIKTAR, ILKFIYAT, BIRIMFIYAT, "
-            "INDIRIMORANI1, KDV, KAMPANYALI, TUTAR, INDIRIMTUTAR, NETBIRIMFIYAT, NETTUTAR, VERGITUTARI, KDVLITUTAR, "
-            "TESLIMEDILEN, KALAN, VERENIDNO, VERILISTARIHI) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        QSqlQuery movement = prepare(QStringLiteral(
-            "INSERT INTO cari_hareketler(IDNO, CARINO, TARIH, TURADI, EVRAK, BORC, ALACAK, VADETARIHI, ACIKLAMA) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        QSqlQuery invoice = prepare(QStringLiteral(
-            "INSERT INTO faturalar(IDNO, EVRAKNO, HAREKETTIPI, TARIH, SATICINO, VADE, IRSALIYEEVRAKNO, IRSTARIHI, "
-            "IRSALIYETIP2, SIPARISIDNO, SIPARISEVRAKNO, SIPARISTARIHI, TOPLAM, TOPLAMINDIRIM, MATRAH, KDVTUTAR, KDVDAHIL) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        QSqlQuery invoiceLine = prepare(QStringLiteral(
-            "INSERT INTO fatura_satirlari(IDNO, STOKNO, BARKOD, STOKADI, STOKHAR_MIKTAR, STOKHAR_TLBIRIMFIYATI, "
-            "STOKHAR_TLTUTAR, STOKHAR_INDIRIM1, KDV, STOKHAR_TOPLAMINDIRIM, STOKHAR_NETTLBIRIMFIYATI, STOKHAR_NETTLTUTAR, "
-            "STOKHAR_TLVERGI, STOKHAR_SAAT) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Writer order =
+            writer(u"siparisler"_qs,
+                   {u"IDNO"_qs, u"CARINO"_qs, u"TARIH"_qs, u"VERENIDNO"_qs, u"TESLIMID"_qs, u"KARGOID"_qs,
+                    u"KARGOFIRMAID"_qs, u"DURUM"_qs, u"VERENINNOTU"_qs, u"ALANNOTU"_qs, u"SATICINOTU"_qs});
+        Writer line = writer(u"siparis_satirlari"_qs,
+                             {u"SIRANO"_qs,        u"IDNO"_qs,          u"STOKNO"_qs,     u"BARKOD"_qs,
+                              u"STOKADI"_qs,       u"MIKTAR"_qs,        u"ILKFIYAT"_qs,   u"BIRIMFIYAT"_qs,
+                              u"INDIRIMORANI1"_qs, u"KDV"_qs,           u"KAMPANYALI"_qs, u"TUTAR"_qs,
+                              u"INDIRIMTUTAR"_qs,  u"NETBIRIMFIYAT"_qs, u"NETTUTAR"_qs,   u"VERGITUTARI"_qs,
+                              u"KDVLITUTAR"_qs,    u"TESLIMEDILEN"_qs,  u"KALAN"_qs,      u"VERENIDNO"_qs,
+                              u"VERILISTARIHI"_qs});
+        Writer movement =
+            writer(u"cari_hareketler"_qs, {u"IDNO"_qs, u"CARINO"_qs, u"TARIH"_qs, u"TURADI"_qs, u"EVRAK"_qs,
+                                           u"BORC"_qs, u"ALACAK"_qs, u"VADETARIHI"_qs, u"ACIKLAMA"_qs});
+        Writer invoice = writer(u"faturalar"_qs,
+                                {u"IDNO"_qs, u"EVRAKNO"_qs, u"HAREKETTIPI"_qs, u"TARIH"_qs, u"SATICINO"_qs,
+                                 u"VADE"_qs, u"IRSALIYEEVRAKNO"_qs, u"IRSTARIHI"_qs, u"IRSALIYETIP2"_qs,
+                                 u"SIPARISIDNO"_qs, u"SIPARISEVRAKNO"_qs, u"SIPARISTARIHI"_qs, u"TOPLAM"_qs,
+                                 u"TOPLAMINDIRIM"_qs, u"MATRAH"_qs, u"KDVTUTAR"_qs, u"KDVDAHIL"_qs});
+        Writer invoiceLine =
+            writer(u"fatura_satirlari"_qs,
+                   {u"IDNO"_qs, u"STOKNO"_qs, u"BARKOD"_qs, u"STOKADI"_qs, u"STOKHAR_MIKTAR"_qs,
+                    u"STOKHAR_TLBIRIMFIYATI"_qs, u"STOKHAR_TLTUTAR"_qs, u"STOKHAR_INDIRIM1"_qs, u"KDV"_qs,
+                    u"STOKHAR_TOPLAMINDIRIM"_qs, u"STOKHAR_NETTLBIRIMFIYATI"_qs, u"STOKHAR_NETTLTUTAR"_qs,
+                    u"STOKHAR_TLVERGI"_qs, u"STOKHAR_SAAT"_qs});
 
         static const char16_t* kCustomerNotes[] = {u"", u"Acil gönderim rica ederiz.", u"Faturayı şirket adına kesiniz.",
                                                    u"", u"Parçaları tek koli yapınız lütfen."};
@@ -642,8 +638,9 @@ private:
         loadCardPayment(movement);
     }
 
-    int newMovement(QSqlQuery& movement, int customer, const QDate& date, const QString& kind, const QString& document,
-                    double debit, double credit, const QVariant& due, const QString& note)
+    int newMovement(Writer& movement, int customer, const QDate& date, const QString& kind,
+                    const QString& document, double debit, double credit, const QVariant& due,
+                    const QString& note)
     {
         const int id = ++m_movementId;
         const QVariant dueText = due.canConvert<QDate>() && due.toDate().isValid() ? QVariant(isoDate(due.toDate())) : QVariant();
@@ -651,7 +648,7 @@ private:
         return id;
     }
 
-    int newCollection(QSqlQuery& movement, int customer, const QDate& date, double amount, const QString& how)
+    int newCollection(Writer& movement, int customer, const QDate& date, double amount, const QString& how)
     {
         const int id = newMovement(movement, customer, date, QStringLiteral("Tahsilat"),
                                    QStringLiteral("THS%1").arg(m_movementId + 1, 6, 10, QLatin1Char('0')), 0.0, amount,
@@ -662,9 +659,9 @@ private:
 
     void collectionRow(int movementId, const QDate& date, const QString& how, double amount, const QString& note)
     {
-        QSqlQuery row = prepare(QStringLiteral(
-            "INSERT INTO tahsilat_satirlari(IDNO, TARIH, TURU, CINS, EVRAKNO, VADE, TUTAR, ACIKLAMA, REF, SAAT) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Writer row = writer(u"tahsilat_satirlari"_qs,
+                            {u"IDNO"_qs, u"TARIH"_qs, u"TURU"_qs, u"CINS"_qs, u"EVRAKNO"_qs, u"VADE"_qs,
+                             u"TUTAR"_qs, u"ACIKLAMA"_qs, u"REF"_qs, u"SAAT"_qs});
         const bool cheque = how == u"Çek";
         run(row, {movementId, isoDate(date), how, QStringLiteral("TL"),
                   QStringLiteral("%1-%2").arg(cheque ? QStringLiteral("CEK") : QStringLiteral("HVL")).arg(movementId),
@@ -672,7 +669,7 @@ private:
                   QStringLiteral("R%1").arg(movementId), QStringLiteral("14:20")});
     }
 
-    void loadCardPayment(QSqlQuery& movement)
+    void loadCardPayment(Writer& movement)
     {
         const QDate paid = m_today.addDays(-5);
         const double amount = 2500.0;
@@ -684,19 +681,20 @@ private:
             {QStringLiteral("Cari: ÖZ KARDEŞLER OTO YEDEK PARÇA LTD. ŞTİ."), QStringLiteral("Tarih: %1").arg(isoDate(paid)),
              QStringLiteral("Tutar: 2.500,00 TL"), QStringLiteral("Kart: 5401 **** **** 1234"),
              QStringLiteral("Onay kodu: 604211")});
-        QSqlQuery pos = prepare(QStringLiteral(
-            "INSERT INTO sanalpos_odemeler(SIRANO, IDNO, CARINO, TARIH, TUTAR, TAKSIT, KARTSAHIBI, KARTNO, ONAYKODU, DEKONT) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Writer pos = writer(u"sanalpos_odemeler"_qs,
+                            {u"SIRANO"_qs, u"IDNO"_qs, u"CARINO"_qs, u"TARIH"_qs, u"TUTAR"_qs, u"TAKSIT"_qs,
+                             u"KARTSAHIBI"_qs, u"KARTNO"_qs, u"ONAYKODU"_qs, u"DEKONT"_qs});
         run(pos, {1, id, kDemoDealerCustomer, isoDateTime(paid, 16, 5), amount, 1, QStringLiteral("HÜSEYİN ÖZ"),
                   QStringLiteral("5401 **** **** 1234"), QStringLiteral("604211"), receipt});
     }
 
     void loadBaskets()
     {
-        QSqlQuery basket = prepare(QStringLiteral(
-            "INSERT INTO sepet(CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, INDIRIMORANI1, KDV, KAMPANYALI, TUTAR, "
-            "INDIRIMTUTAR, NETBIRIMFIYAT, NETTUTAR, VERGITUTARI, KDVLITUTAR, SEC, VERENIDNO, TARIH) "
-            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        Writer basket = writer(u"sepet"_qs, {u"CARINO"_qs, u"STOKNO"_qs, u"BARKOD"_qs, u"STOKADI"_qs,
+                                             u"MIKTAR"_qs, u"BIRIMFIYAT"_qs, u"INDIRIMORANI1"_qs, u"KDV"_qs,
+                                             u"KAMPANYALI"_qs, u"TUTAR"_qs, u"INDIRIMTUTAR"_qs,
+                                             u"NETBIRIMFIYAT"_qs, u"NETTUTAR"_qs, u"VERGITUTARI"_qs,
+                                             u"KDVLITUTAR"_qs, u"SEC"_qs, u"VERENIDNO"_qs, u"TARIH"_qs});
         // Priced as the server prices a dealer's add: the catalogue's terms with the customer's discount.
         struct Line
         {
@@ -732,7 +730,8 @@ private:
 
     void loadNotices()
     {
-        QSqlQuery screen = prepare(QStringLiteral("INSERT INTO acilis_ekranlari(TUR, SIRA, BASLIK, ARAMA, RESIM) VALUES(?, ?, ?, ?, ?)"));
+        Writer screen =
+            writer(u"acilis_ekranlari"_qs, {u"TUR"_qs, u"SIRA"_qs, u"BASLIK"_qs, u"ARAMA"_qs, u"RESIM"_qs});
         const QVariant noPicture(QMetaType::fromType<QByteArray>());
         run(screen, {1, 1, QStringLiteral("Kış Kampanyası Başladı"), QStringLiteral("#KAMPANYA#"), demo::campaignPicture()});
         run(screen, {1, 2, QStringLiteral("Yeni Gelen Ürünler"), QStringLiteral("#YENİ#"), demo::newItemsPicture()});
@@ -742,10 +741,10 @@ private:
         run(screen, {2, 2, QStringLiteral("Yeni Ürünlerimizi İnceleyin"), QStringLiteral("#YENİ#"), demo::newItemsPicture()});
         run(screen, {2, 3, QStringLiteral("Fren Balatasında Stok Fırsatı"), QStringLiteral("BALATA"), demo::brakePicture()});
 
-        QSqlQuery banner = prepare(QStringLiteral("INSERT INTO bannerlar(RESIM, SIRA) VALUES(?, ?)"));
+        Writer banner = writer(u"bannerlar"_qs, {u"RESIM"_qs, u"SIRA"_qs});
         run(banner, {demo::bannerGif(), 1});
 
-        QSqlQuery news = prepare(QStringLiteral("INSERT INTO kayan_yazilar(METIN, SIRA) VALUES(?, ?)"));
+        Writer news = writer(u"kayan_yazilar"_qs, {u"METIN"_qs, u"SIRA"_qs});
         run(news, {QStringLiteral("VELUN B2B'ye hoş geldiniz! Hafta içi saat 16:00'ya kadar verilen siparişler aynı gün "
                                   "kargoya teslim edilir."),
                    1});
@@ -754,7 +753,8 @@ private:
 
     void loadFiles()
     {
-        QSqlQuery file = prepare(QStringLiteral("INSERT INTO dosyalar(ACIKLAMA, DOSYAADI, DOSYAYOL, ICERIK, TARIH, SIRA) VALUES(?, ?, ?, ?, ?, ?)"));
+        Writer file = writer(u"dosyalar"_qs, {u"ACIKLAMA"_qs, u"DOSYAADI"_qs, u"DOSYAYOL"_qs, u"ICERIK"_qs,
+                                              u"TARIH"_qs, u"SIRA"_qs});
         const QString date = isoDate(m_today.addDays(-30));
         run(file, {QStringLiteral("%1 Fiyat Listesi").arg(m_today.year()), QStringLiteral("Fiyat_Listesi.pdf"),
                    QStringLiteral("belgeler/Fiyat_Listesi.pdf"),
@@ -774,7 +774,7 @@ private:
                    date, 3});
     }
 
-    QSqlDatabase m_db;
+    store::Store& m_store;
     const DemoOptions& m_options;
     QDate m_today;
     Prng m_rng;
@@ -784,21 +784,12 @@ private:
 
 } // namespace
 
-void loadDemoData(Database& database, const DemoOptions& options)
+void loadDemoData(store::Store& store, const DemoOptions& options)
 {
     if (options.items < 1 || options.items > 1000000)
         throw DatabaseError(QStringLiteral("Demo katalog boyu 1 ile 1.000.000 arasında olmalı (%1 verildi)").arg(options.items));
-    database.migrate();
-    QSqlDatabase db = database.connection();
-    // A bigger page cache for the one large transaction of a big catalogue.
-    exec(db, QStringLiteral("PRAGMA cache_size = -65536"));
-    try {
-        inTransaction(db, [&] { DemoLoader(db, options).load(); });
-    } catch (...) {
-        exec(db, QStringLiteral("PRAGMA cache_size = -2000"));
-        throw;
-    }
-    exec(db, QStringLiteral("PRAGMA cache_size = -2000"));
+    store.migrate();
+    store.bulkLoad([&] { DemoLoader(store, options).load(); });
 }
 
 } // namespace velun::appserver

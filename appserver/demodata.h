@@ -1,12 +1,12 @@
 #pragma once
 // A deterministic demo data set: fictional firms and brands, Turkish texts, the same rows on every run.
 
+#include "appserver/store/store.h"
+
 #include <QDate>
 #include <QString>
 
 namespace velun::appserver {
-
-class Database;
 
 struct DemoOptions
 {
@@ -16,7 +16,7 @@ struct DemoOptions
 };
 
 // Fills an empty, migrated store; throws when it already holds demo rows.
-void loadDemoData(Database& database, const DemoOptions& options);
+void loadDemoData(store::Store& store, const DemoOptions& options);
 
 // The demo logins (user name / password as the dealer types them, upper case).
 inline const QString kDemoDealerUser = QStringLiteral("DEMO");

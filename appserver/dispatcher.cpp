@@ -1,6 +1,5 @@
 #include "appserver/dispatcher.h"
 
-#include "appserver/database.h"
 #include "server/protocol/json.h"
 
 #include <QThread>
@@ -171,7 +170,7 @@ json::Value Dispatcher::handleValue(const QByteArray& payload)
         if (it == m_handlers.constEnd())
             return wire::makeErrorReply(QStringLiteral("ENotImplemented"),
                                         QStringLiteral("%1 bu sunucuda henüz yok").arg(request.method));
-        CallContext ctx{m_database, m_database.connection()};
+        CallContext ctx{m_store};
         Args args(*signature, request.params);
         Reply reply(*signature);
         (*it)(ctx, args, reply);

@@ -2,22 +2,19 @@
 // Turns one request payload into one reply payload: parse, look the method up in the catalogue,
 // check the parameters against its kinds, run the handler, map every failure to an error reply.
 
+#include "appserver/store/store.h"
 #include "server/protocol/baglantiu.h"
 #include "server/protocol/methodcatalogue.h"
 #include "server/protocol/wire.h"
 
 #include <QHash>
 #include <QMutex>
-#include <QSqlDatabase>
-
 #include <atomic>
 #include <functional>
 #include <optional>
 #include <type_traits>
 
 namespace velun::appserver {
-
-class Database;
 
 // A business rule refused the call; nothing was changed. Travels as class "EVelunError".
 class BusinessError : public VelunError
@@ -90,8 +87,7 @@ struct FaultPlan
 
 struct CallContext
 {
-    Database& database;
-    QSqlDatabase db; // this worker thread's connection
+    store::Store& store;
 };
 
 using Handler = std::function<void(CallContext&, const Args&, Reply&)>;
@@ -99,7 +95,7 @@ using Handler = std::function<void(CallContext&, const Args&, Reply&)>;
 class Dispatcher
 {
 public:
-    explicit Dispatcher(Database& database) : m_database(database) {}
+    explicit Dispatcher(store::Store& store) : m_store(store) {}
     // Registers the handler of a method by its generated input struct, which names the method:
     //     void sepetEkle(CallContext&, const SepetEkleArgs& args, Reply&);   dispatcher.add(sepetEkle);
     //     dispatcher.add<TeslimVerArgs>([](CallContext&, const TeslimVerArgs&, Reply&) { ... });
@@ -121,7 +117,7 @@ public:
     void add(const QString& method, Handler handler);
     bool has(const QString& method) const { return m_handlers.contains(method); }
     FaultPlan& faults() { return m_faults; }
-    Database& database() { return m_database; }
+    store::Store& store() { return m_store; }
     // How many well-formed requests for the method came in (answered or refused alike).
     int calls(const QString& method) const;
     // Never throws: every failure becomes an error reply.
@@ -129,7 +125,7 @@ public:
 
 private:
     json::Value handleValue(const QByteArray& payload);
-    Database& m_database;
+    store::Store& m_store;
     QHash<QString, Handler> m_handlers;
     FaultPlan m_faults;
     mutable QMutex m_callsMutex;

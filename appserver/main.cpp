@@ -1,8 +1,8 @@
 // velun-server: serves the client over TCP, or runs an admin subcommand on the store.
 #include "appserver/admin.h"
-#include "appserver/database.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
+#include "appserver/store/openstore.h"
 #include "appserver/wireserver.h"
 
 #include <QCoreApplication>
@@ -38,9 +38,9 @@ int serve(const QStringList& args)
     }
     options.threads = optionValue(args, QStringLiteral("--threads"), QStringLiteral("16")).toInt();
 
-    Database database(dbPath);
-    database.migrate();
-    Dispatcher dispatcher(database);
+    const std::unique_ptr<store::Store> store = store::openStore(dbPath);
+    store->migrate();
+    Dispatcher dispatcher(*store);
     registerAllMethods(dispatcher);
     WireServer server(dispatcher, options);
     if (!server.start()) {

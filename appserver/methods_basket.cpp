@@ -13,20 +13,15 @@
 // part), reprices it with the terms of this add and selects it; a sum outside 1-10000 is refused.
 // Changing a line (SepetGuncelle) sets its quantity and reprices it; its selection mark stays as it was.
 
-#include "appserver/database.h"
+#include "appserver/access.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methodargs.h"
 #include "appserver/methods.h"
 #include "appserver/pricing.h"
-#include "appserver/storequeries.h"
-#include "appserver/tablequery.h"
-
 #include "server/protocol/baglantiu.h"
 #include "server/protocol/wire.h"
 
-#include <QSqlQuery>
 #include <QVariant>
-
 #include <cmath>
 
 namespace velun::appserver {
@@ -42,10 +37,10 @@ store::MachineUser actingUser(CallContext& ctx, const std::optional<TSonucBilgis
 {
     if (!login)
         throw BusinessError(QStringLiteral("Oturum bilgisi gönderilmedi"));
-    const std::optional<store::MachineUser> user = store::machineUser(ctx.db, login->BILGISAYARID());
+    const std::optional<store::MachineUser> user = ctx.store.machineUser(login->BILGISAYARID());
     if (!user || !user->mayLogIn())
         throw BusinessError(QStringLiteral("Bu bilgisayar için geçerli bir kullanıcı yok"));
-    if (!store::maySeeCustomer(ctx.db, *user, customerNo))
+    if (!maySeeCustomer(ctx.store, *user, customerNo))
         throw BusinessError(QStringLiteral("Bu cari için işlem yetkiniz yok"));
     return *user;
 }
@@ -81,24 +76,20 @@ struct SentTerms
 // The price terms of one part for one customer, as the pricing rule above says.
 LineTerms termsFor(CallContext& ctx, const store::MachineUser& user, int customerNo, int stockNo, const SentTerms& sent)
 {
-    QSqlQuery q = exec(ctx.db,
-                       QStringLiteral("SELECT s.BARKOD, s.ADI, s.FIYAT, s.KDV, s.KAMPANYALI, s.KAMPFIYAT, s.ISK1, "
-                                      "COALESCE((SELECT INDIRIM FROM cariler WHERE CARINO = ?), 0) "
-                                      "FROM stoklar s WHERE s.STOKNO = ? AND s.AKTIF = 1"),
-                       {customerNo, stockNo});
-    if (!q.next())
+    const std::optional<store::ItemTerms> found = ctx.store.itemTerms(customerNo, stockNo);
+    if (!found)
         throw BusinessError(QStringLiteral("Stok bulunamadı (stok no %1)").arg(stockNo));
     LineTerms t;
-    t.barcode = q.value(0).toString();
-    t.name = q.value(1).toString();
-    t.vat = q.value(3).toDouble();
+    t.barcode = found->barcode;
+    t.name = found->name;
+    t.vat = found->vat;
     CatalogueItemPrice item;
-    item.listPrice = q.value(2).toDouble();
-    item.campaign = q.value(4).toInt() == 1;
-    item.campaignPrice = q.value(5).toDouble();
-    item.ownDiscount = q.value(6).toDouble();
+    item.listPrice = found->listPrice;
+    item.campaign = found->campaign;
+    item.campaignPrice = found->campaignPrice;
+    item.ownDiscount = found->ownDiscount;
     CustomerTerms customer;
-    customer.discount = q.value(7).toDouble();
+    customer.discount = found->customerDiscount;
     customer.campaignPrices = user.seesCampaignPrices();
     const PriceTerms catalogue = CatalogueTerms(item, customer);
 
@@ -127,18 +118,28 @@ LineTerms termsFor(CallContext& ctx, const store::MachineUser& user, int custome
     return t;
 }
 
-// Writes quantity and amounts of an existing line; its texts and terms are refreshed with them. An add
-// selects the line; a change keeps the user's mark.
-enum class Mark { Select, Keep };
-void repriceLine(CallContext& ctx, int lineNo, double quantity, const LineTerms& t, int giver, Mark mark)
+// A line of the customer's basket with its amounts for this quantity and these terms.
+store::BasketLine pricedLine(int customerNo, int stockNo, double quantity, const LineTerms& t, int giver)
 {
     const LineAmounts a = ComputeLineAmounts(quantity, t.unitPrice, t.discount, t.vat);
-    exec(ctx.db,
-         QStringLiteral("UPDATE sepet SET BARKOD = ?, STOKADI = ?, MIKTAR = ?, BIRIMFIYAT = ?, INDIRIMORANI1 = ?, KDV = ?, "
-                        "KAMPANYALI = ?, TUTAR = ?, INDIRIMTUTAR = ?, NETBIRIMFIYAT = ?, NETTUTAR = ?, VERGITUTARI = ?, "
-                        "KDVLITUTAR = ?, SEC = CASE WHEN ? THEN 1 ELSE SEC END, VERENIDNO = ? WHERE SIRANO = ?"),
-         {t.barcode, t.name, quantity, t.unitPrice, t.discount, t.vat, t.campaign, a.tutar, a.indirimTutar,
-          a.netBirimFiyat, a.netTutar, a.vergiTutari, a.kdvliTutar, mark == Mark::Select ? 1 : 0, giver, lineNo});
+    store::BasketLine line;
+    line.customerNo = customerNo;
+    line.stockNo = stockNo;
+    line.barcode = t.barcode;
+    line.name = t.name;
+    line.quantity = quantity;
+    line.unitPrice = t.unitPrice;
+    line.discount = t.discount;
+    line.vat = t.vat;
+    line.campaign = t.campaign;
+    line.gross = a.tutar;
+    line.discountAmount = a.indirimTutar;
+    line.netUnitPrice = a.netBirimFiyat;
+    line.net = a.netTutar;
+    line.tax = a.vergiTutari;
+    line.total = a.kdvliTutar;
+    line.giver = giver;
+    return line;
 }
 
 void sepetEkle(CallContext& ctx, const SepetEkleArgs& args, Reply& reply)
@@ -149,28 +150,23 @@ void sepetEkle(CallContext& ctx, const SepetEkleArgs& args, Reply& reply)
     checkQuantity(quantity);
     const store::MachineUser user = actingUser(ctx, args.bilgim, customerNo);
 
-    inTransaction(ctx.db, [&] {
+    ctx.store.transaction([&] {
         const LineTerms t =
             termsFor(ctx, user, customerNo, stockNo, SentTerms{args.fiyat, args.indirim, args.k});
-        QSqlQuery existing = exec(ctx.db,
-                                  QStringLiteral("SELECT SIRANO, MIKTAR FROM sepet WHERE CARINO = ? AND STOKNO = ? "
-                                                 "ORDER BY SIRANO LIMIT 1"),
-                                  {customerNo, stockNo});
-        if (existing.next()) {
-            const double sum = existing.value(1).toDouble() + quantity;
+        if (const std::optional<store::BasketLineRef> existing =
+                ctx.store.basketLineOfItem(customerNo, stockNo)) {
+            const double sum = existing->quantity + quantity;
             if (sum > kMaxQuantity)
                 throw BusinessError(QStringLiteral("Sepetteki miktarla birlikte %1 adet olur; en çok 10000 adet eklenebilir")
                                         .arg(sum));
-            repriceLine(ctx, existing.value(0).toInt(), sum, t, user.userId, Mark::Select);
+            // Adding selects the line.
+            ctx.store.changeBasketLine(existing->lineNo, pricedLine(customerNo, stockNo, sum, t, user.userId),
+                                       true);
             return;
         }
-        const LineAmounts a = ComputeLineAmounts(quantity, t.unitPrice, t.discount, t.vat);
-        exec(ctx.db,
-             QStringLiteral("INSERT INTO sepet(CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, INDIRIMORANI1, KDV, "
-                            "KAMPANYALI, TUTAR, INDIRIMTUTAR, NETBIRIMFIYAT, NETTUTAR, VERGITUTARI, KDVLITUTAR, SEC, "
-                            "VERENIDNO, TARIH) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?)"),
-             {customerNo, stockNo, t.barcode, t.name, quantity, t.unitPrice, t.discount, t.vat, t.campaign, a.tutar,
-              a.indirimTutar, a.netBirimFiyat, a.netTutar, a.vergiTutari, a.kdvliTutar, user.userId, store::nowText()});
+        store::BasketLine line = pricedLine(customerNo, stockNo, quantity, t, user.userId);
+        line.date = nowText();
+        ctx.store.addBasketLine(line);
     });
     reply.result(wire::int32(1));
 }
@@ -184,14 +180,13 @@ void sepetGuncelle(CallContext& ctx, const SepetGuncelleArgs& args, Reply& reply
     checkQuantity(quantity);
     const store::MachineUser user = actingUser(ctx, args.bilgim, customerNo);
 
-    inTransaction(ctx.db, [&] {
-        QSqlQuery line = exec(ctx.db, QStringLiteral("SELECT STOKNO FROM sepet WHERE SIRANO = ? AND CARINO = ?"),
-                              {lineNo, customerNo});
-        if (!line.next())
+    ctx.store.transaction([&] {
+        const std::optional<int> stockNo = ctx.store.basketLineItem(lineNo, customerNo);
+        if (!stockNo)
             throw BusinessError(QStringLiteral("Sepet satırı bulunamadı (satır %1)").arg(lineNo));
-        const LineTerms t =
-            termsFor(ctx, user, customerNo, line.value(0).toInt(), SentTerms{args.fiyat, args.indirim, 0});
-        repriceLine(ctx, lineNo, quantity, t, user.userId, Mark::Keep);
+        const LineTerms t = termsFor(ctx, user, customerNo, *stockNo, SentTerms{args.fiyat, args.indirim, 0});
+        // A change keeps the user's mark.
+        ctx.store.changeBasketLine(lineNo, pricedLine(customerNo, *stockNo, quantity, t, user.userId), false);
     });
     reply.result(wire::int32(1));
 }
@@ -227,44 +222,7 @@ void sepetVerVelun(CallContext& ctx, const SepetVerVelunArgs& args, Reply& reply
         {QStringLiteral("ANAGRUP"), F::Text},        {QStringLiteral("OZELKOD"), F::Text},
         {QStringLiteral("PKOD"), F::Text},           {QStringLiteral("KALAN"), F::Double},
     };
-    // DURUM is the Istanbul warehouse's state (its column is headed ISTANBUL), ANTEP the other's.
-    QSqlQuery q = exec(
-        ctx.db,
-        QStringLiteral(
-            "SELECT b.SEC, COALESCE(d1.DURUM, 0), COALESCE(d2.DURUM, 0), b.TARIH, b.SIRANO, 0, b.CARINO, b.TARIH, 0, "
-            "b.STOKNO, b.BARKOD, s.FINISHKOD, "
-            "COALESCE((SELECT group_concat(OEMNO, ' ') FROM (SELECT OEMNO FROM stok_oem o WHERE o.STOKNO = b.STOKNO "
-            "ORDER BY o.SIRA)), ''), "
-            "b.STOKADI, b.MIKTAR, b.BIRIMFIYAT, b.TUTAR, b.INDIRIMORANI1, b.INDIRIMORANI2, b.INDIRIMORANI3, "
-            "b.INDIRIMTUTAR, b.NETBIRIMFIYAT, b.KDV, b.VERGITUTARI, b.NETTUTAR, b.KDVLITUTAR, b.KUR, b.KURTL, "
-            "b.VERENIDNO, substr(b.TARIH, 12, 5), 0, 0, b.ACIKLAMA, 0, b.VERENIDNO, COALESCE(k.ADI, ''), "
-            "c.CARIKOD, c.CARIADI, "
-            "COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = b.STOKNO AND SIRA = 1), ''), "
-            "COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = b.STOKNO AND SIRA = 2), ''), "
-            "COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = b.STOKNO AND SIRA = 3), ''), "
-            "COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = b.STOKNO AND SIRA = 4), ''), "
-            "b.STOKNO, s.URETICIKODU, s.DIGERADI, s.DPKOD, s.MARKA, s.MODEL, s.ANAGRUP, s.OZELKOD, s.PKOD, "
-            "COALESCE((SELECT SUM(l.KALAN) FROM siparis_satirlari l JOIN siparisler o ON o.IDNO = l.IDNO "
-            "WHERE o.CARINO = b.CARINO AND l.STOKNO = b.STOKNO), 0) "
-            "FROM sepet b JOIN stoklar s ON s.STOKNO = b.STOKNO JOIN cariler c ON c.CARINO = b.CARINO "
-            "LEFT JOIN kullanicilar k ON k.SIRANO = b.VERENIDNO "
-            "LEFT JOIN stok_depo_durum d1 ON d1.STOKNO = b.STOKNO AND d1.DEPONO = 1 "
-            "LEFT JOIN stok_depo_durum d2 ON d2.STOKNO = b.STOKNO AND d2.DEPONO = 2 "
-            "WHERE b.CARINO = ? ORDER BY b.SIRANO"),
-        {args.carino});
-    reply.result(wire::table(readTable(q, columns), wire::Kind::DataPacket));
-}
-
-// Each deleted line is kept with the client's note, so a deletion can be traced.
-void logDeleted(CallContext& ctx, const QString& where, const QVariantList& binds, const QString& note, int userId)
-{
-    QVariantList all = {note, userId, store::nowText()};
-    all += binds;
-    exec(ctx.db,
-         QStringLiteral("INSERT INTO sepet_silinenler(CARINO, STOKNO, MIKTAR, ACIKLAMA, SILEN, TARIH) "
-                        "SELECT CARINO, STOKNO, MIKTAR, ?, ?, ? FROM sepet WHERE ") +
-             where,
-         all);
+    reply.result(wire::table(ctx.store.basketLines(args.carino, columns), wire::Kind::DataPacket));
 }
 
 // 1 when the line was deleted, 0 when it was already gone.
@@ -273,16 +231,17 @@ void sepetSatirSil(CallContext& ctx, const SepetSatirSilArgs& args, Reply& reply
     const std::optional<TSonucBilgisi>& login = args.bilgi;
     const int lineNo = args.satirno;
     int deleted = 0;
-    inTransaction(ctx.db, [&] {
-        QSqlQuery line = exec(ctx.db, QStringLiteral("SELECT CARINO FROM sepet WHERE SIRANO = ?"), {lineNo});
-        const int customerNo = line.next() ? line.value(0).toInt() : (login ? login->CARINO() : 0);
+    // Each deleted line is kept with the client's note, so a deletion can be traced.
+    ctx.store.transaction([&] {
+        const std::optional<int> lineCustomer = ctx.store.basketLineCustomer(lineNo);
+        const int customerNo = lineCustomer ? *lineCustomer : (login ? login->CARINO() : 0);
         const store::MachineUser user = actingUser(ctx, login, customerNo);
-        if (!line.isValid())
+        if (!lineCustomer)
             return;
-        logDeleted(ctx, QStringLiteral("SIRANO = ?"), {lineNo},
-                   store::nonNull(args.aciklamam).left(kMaxOrderNoteChars), user.userId);
-        exec(ctx.db, QStringLiteral("DELETE FROM sepet WHERE SIRANO = ?"), {lineNo});
-        deleted = 1;
+        deleted = ctx.store.deleteBasketLine(lineNo, nonNull(args.aciklamam).left(kMaxOrderNoteChars),
+                                             user.userId, nowText())
+                      ? 1
+                      : 0;
     });
     reply.result(wire::int32(deleted));
 }
@@ -294,10 +253,8 @@ void sepetHepsiniSil(CallContext& ctx, const SepetHepsiniSilArgs& args, Reply& r
     const int customerNo = login ? login->CARINO() : 0;
     const store::MachineUser user = actingUser(ctx, login, customerNo);
     int deleted = 0;
-    inTransaction(ctx.db, [&] {
-        logDeleted(ctx, QStringLiteral("CARINO = ?"), {customerNo}, QStringLiteral("Hepsini Sil"), user.userId);
-        QSqlQuery q = exec(ctx.db, QStringLiteral("DELETE FROM sepet WHERE CARINO = ?"), {customerNo});
-        deleted = q.numRowsAffected();
+    ctx.store.transaction([&] {
+        deleted = ctx.store.emptyBasket(customerNo, QStringLiteral("Hepsini Sil"), user.userId, nowText());
     });
     reply.result(wire::int32(deleted));
 }
@@ -308,33 +265,19 @@ void sepetSecimGuncelle(CallContext& ctx, const SepetSecimGuncelleArgs& args, Re
     const int mark = args.secim;
     if (mark != 0 && mark != 1)
         throw BusinessError(QStringLiteral("Seçim 0 ya da 1 olmalı"));
-    QSqlQuery q = exec(ctx.db, QStringLiteral("UPDATE sepet SET SEC = ? WHERE SIRANO = ?"), {mark, lineNo});
-    if (q.numRowsAffected() != 1)
+    if (!ctx.store.markBasketLine(lineNo, mark))
         throw BusinessError(QStringLiteral("Sepet satırı bulunamadı (satır %1)").arg(lineNo));
 }
 
 // Identifier first, name second: the client reads these two by position.
-void choiceTable(CallContext& ctx, Reply& reply, const QString& table)
-{
-    QSqlQuery q = exec(ctx.db, QStringLiteral("SELECT SIRANO, ADI FROM %1 WHERE AKTIF = 1 ORDER BY SIRA, SIRANO").arg(table));
-    reply.result(wire::table(readTable(q, {{QStringLiteral("SIRANO"), FieldType::Int32}, {QStringLiteral("ADI"), FieldType::Text}})));
-}
+const QList<ColumnDef> kChoiceColumns = {{QStringLiteral("SIRANO"), FieldType::Int32},
+                                         {QStringLiteral("ADI"), FieldType::Text}};
 
 void kargolarVer(CallContext& ctx, const KargolarVerArgs& args, Reply& reply)
 {
-    QSqlQuery q = exec(ctx.db,
-                       QStringLiteral("SELECT ADI, SIRANO, UYARI FROM kargo_firmalari WHERE KARGOTURU = ? AND AKTIF = 1 "
-                                      "ORDER BY SIRA, SIRANO"),
-                       {args.gn});
-    reply.result(wire::table(readTable(q, {{QStringLiteral("ADI"), FieldType::Text},
-                                           {QStringLiteral("SIRANO"), FieldType::Int32},
-                                           {QStringLiteral("UYARI"), FieldType::Text}})));
-}
-
-bool exists(CallContext& ctx, const QString& sql, const QVariantList& binds)
-{
-    QSqlQuery q = exec(ctx.db, sql, binds);
-    return q.next();
+    reply.result(wire::table(ctx.store.cargoFirms(args.gn, {{QStringLiteral("ADI"), FieldType::Text},
+                                                            {QStringLiteral("SIRANO"), FieldType::Int32},
+                                                            {QStringLiteral("UYARI"), FieldType::Text}})));
 }
 
 // The selected lines of the customer's basket become one order in state "Alındı" and leave the basket,
@@ -344,40 +287,27 @@ bool saveOrder(CallContext& ctx, const SiparisKaydetArgs& args)
     const int customerNo = args._carino;
     const int delivery = args._teslim;
     const int cargoKind = args._kargo;
-    const QString note = store::nonNull(args._aciklama);
+    const QString note = nonNull(args._aciklama);
     const int cargoFirm = args._kargoyeni;
     const store::MachineUser user = actingUser(ctx, args.BB, customerNo);
     if (note.size() > kMaxOrderNoteChars)
         throw BusinessError(QStringLiteral("Sipariş açıklaması çok uzun (en çok 4000 karakter)"));
 
     bool saved = false;
-    inTransaction(ctx.db, [&] {
-        if (!exists(ctx, QStringLiteral("SELECT 1 FROM teslim_secenekleri WHERE SIRANO = ? AND AKTIF = 1"), {delivery})
-            || !exists(ctx, QStringLiteral("SELECT 1 FROM kargo_turleri WHERE SIRANO = ? AND AKTIF = 1"), {cargoKind})
-            || !exists(ctx, QStringLiteral("SELECT 1 FROM kargo_firmalari WHERE SIRANO = ? AND KARGOTURU = ? AND AKTIF = 1"),
-                       {cargoFirm, cargoKind})
-            || !exists(ctx, QStringLiteral("SELECT 1 FROM sepet WHERE CARINO = ? AND SEC = 1"), {customerNo}))
+    ctx.store.transaction([&] {
+        saved = false; // a run again after a lost race starts afresh
+        if (!ctx.store.deliveryOptionActive(delivery) || !ctx.store.cargoKindActive(cargoKind) ||
+            !ctx.store.cargoFirmActive(cargoFirm, cargoKind) || !ctx.store.hasSelectedBasketLines(customerNo))
             return;
-        const QString now = store::nowText();
-        QSqlQuery order = exec(ctx.db,
-                               QStringLiteral("INSERT INTO siparisler(CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, "
-                                              "KARGOFIRMAID, DURUM, VERENINNOTU) "
-                                              "VALUES(?, ?, ?, ?, ?, ?, (SELECT DURUMNO FROM siparis_durumlari "
-                                              "WHERE DURUMADI = 'Alındı'), ?)"),
-                               {customerNo, now, user.userId, delivery, cargoKind, cargoFirm, note});
-        const qlonglong orderNo = order.lastInsertId().toLongLong();
-        exec(ctx.db,
-             QStringLiteral("INSERT INTO siparis_satirlari(IDNO, STOKNO, BARKOD, STOKADI, MIKTAR, ILKFIYAT, BIRIMFIYAT, "
-                            "INDIRIMORANI1, INDIRIMORANI2, INDIRIMORANI3, KDV, KAMPANYALI, TUTAR, INDIRIMTUTAR, "
-                            "NETBIRIMFIYAT, NETTUTAR, VERGITUTARI, KDVLITUTAR, KALAN, SEPETSIRANO, VERENIDNO, "
-                            "VERILISTARIHI, ACIKLAMA) "
-                            "SELECT ?, b.STOKNO, b.BARKOD, b.STOKADI, b.MIKTAR, s.FIYAT, b.BIRIMFIYAT, b.INDIRIMORANI1, "
-                            "b.INDIRIMORANI2, b.INDIRIMORANI3, b.KDV, b.KAMPANYALI, b.TUTAR, b.INDIRIMTUTAR, "
-                            "b.NETBIRIMFIYAT, b.NETTUTAR, b.VERGITUTARI, b.KDVLITUTAR, b.MIKTAR, b.SIRANO, b.VERENIDNO, "
-                            "?, b.ACIKLAMA FROM sepet b JOIN stoklar s ON s.STOKNO = b.STOKNO "
-                            "WHERE b.CARINO = ? AND b.SEC = 1 ORDER BY b.SIRANO"),
-             {orderNo, now, customerNo});
-        exec(ctx.db, QStringLiteral("DELETE FROM sepet WHERE CARINO = ? AND SEC = 1"), {customerNo});
+        store::NewOrder order;
+        order.customerNo = customerNo;
+        order.userId = user.userId;
+        order.delivery = delivery;
+        order.cargoKind = cargoKind;
+        order.cargoFirm = cargoFirm;
+        order.note = note;
+        order.date = nowText();
+        ctx.store.placeOrder(order);
         saved = true;
     });
     return saved;
@@ -394,10 +324,10 @@ void registerBasketMethods(Dispatcher& dispatcher)
     dispatcher.add(sepetHepsiniSil);
     dispatcher.add(sepetSecimGuncelle);
     dispatcher.add<TeslimVerArgs>([](CallContext& ctx, const TeslimVerArgs&, Reply& reply) {
-        choiceTable(ctx, reply, QStringLiteral("teslim_secenekleri"));
+        reply.result(wire::table(ctx.store.deliveryOptions(kChoiceColumns)));
     });
     dispatcher.add<KargoVerArgs>([](CallContext& ctx, const KargoVerArgs&, Reply& reply) {
-        choiceTable(ctx, reply, QStringLiteral("kargo_turleri"));
+        reply.result(wire::table(ctx.store.cargoKinds(kChoiceColumns)));
     });
     dispatcher.add(kargolarVer);
     dispatcher.add<SiparisKaydetArgs>([](CallContext& ctx, const SiparisKaydetArgs& args, Reply& reply) {

@@ -1,7 +1,7 @@
 // Catalogue search, product pictures, the new-item and campaign lists, and the overdue-debt notice.
 //
 // Search rules: the text is split into words at blanks; every word, folded like the index (see
-// searchindex.h), must occur in some searchable field of the item. Words of 3 or more characters go to
+// store/searchtext.h), must occur in some searchable field of the item. Words of 3 or more characters go to
 // the trigram index; shorter ones are checked against the folded text of the candidates the long words
 // give, and a text of short words only looks them up as code prefixes on the folded-code index, so no
 // search reads the whole catalogue. Items one of whose codes equals the whole text (all words joined)
@@ -12,21 +12,17 @@
 // (KAMPANYALI with a campaign price) gets its campaign price as net price and no discount, except for
 // dealers of type 4, who see no campaign prices. Customer 0 (none chosen yet) gets list prices.
 
-#include "appserver/database.h"
+#include "appserver/access.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methodargs.h"
 #include "appserver/methods.h"
 #include "appserver/pricing.h"
-#include "appserver/searchindex.h"
-#include "appserver/storequeries.h"
-
+#include "appserver/store/searchtext.h"
 #include "server/protocol/baglantiu.h"
 
 #include <QDate>
 #include <QLocale>
-#include <QSqlQuery>
 #include <QVariant>
-
 #include <algorithm>
 #include <optional>
 #include <set>
@@ -35,8 +31,6 @@ namespace velun::appserver {
 namespace {
 
 constexpr int kMaxRows = 500;
-// Index entries a search of short words only may read.
-constexpr int kShortWordScan = 20000;
 
 // ---------------------------------------------------------------------------------------------
 // Item rows
@@ -61,67 +55,20 @@ QList<ColumnDef> itemColumns(ListKind kind)
     return c;
 }
 
-// The raw item columns, in this order, for the stock numbers of a JSON array (bound twice), in the
-// array's order. The states follow the rule of the stok_depo_durum and stok_durum views; the totals are
-// summed here for the asked items only, where the stok_durum view would sum every item's stock.
-const QString kItemRowsSql = QStringLiteral(
-    "SELECT s.STOKNO, s.BARKOD, s.BARKODNO, s.FINISHKOD, s.PKOD, s.DPKOD, "
-    "COALESCE((SELECT group_concat(OEMNO, ' ') FROM (SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO ORDER BY SIRA)), ''), "
-    "COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 1), ''), "
-    "COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 2), ''), "
-    "COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 3), ''), "
-    "COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 4), ''), "
-    "s.URETICIKODU, s.ADI, s.DIGERADI, s.MARKA, s.MODEL, s.OZELKOD, s.ANAGRUP, s.BIRIM, s.KDV, s.FIYAT, s.ISK1, "
-    "s.KAMPANYALI, s.KAMPFIYAT, s.YENI, EXISTS (SELECT 1 FROM stok_resim r WHERE r.STOKNO = s.STOKNO), "
-    "CASE WHEN COALESCE(t.MIKTAR, 0) > 0 AND t.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN COALESCE(t.MIKTAR, 0) > 0 THEN 2 "
-    "     WHEN COALESCE(t.YOLDA, 0) > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END, "
-    "COALESCE((SELECT dd.DURUM FROM stok_depo_durum dd JOIN depolar w ON w.DEPONO = dd.DEPONO "
-    "          WHERE dd.STOKNO = s.STOKNO AND w.DEPOADI = 'ISTANBUL'), "
-    "         CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END), "
-    "COALESCE((SELECT dd.DURUM FROM stok_depo_durum dd JOIN depolar w ON w.DEPONO = dd.DEPONO "
-    "          WHERE dd.STOKNO = s.STOKNO AND w.DEPOADI = 'ANTEP'), "
-    "         CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END), "
-    "COALESCE(t.MIKTAR, 0), "
-    "COALESCE((SELECT d.MIKTAR FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO "
-    "          WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ISTANBUL'), 0), "
-    "COALESCE((SELECT d.MIKTAR FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO "
-    "          WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ANTEP'), 0), "
-    "COALESCE((SELECT SUM(ss.KALAN) FROM siparis_satirlari ss WHERE ss.STOKNO = s.STOKNO AND ss.KALAN > 0), 0), "
-    "COALESCE(t.YOLDA, 0) "
-    "FROM json_each(?) j JOIN stoklar s ON s.STOKNO = j.value "
-    "LEFT JOIN (SELECT STOKNO, SUM(MIKTAR) AS MIKTAR, SUM(YOLDA) AS YOLDA FROM stok_depo "
-    "           WHERE STOKNO IN (SELECT value FROM json_each(?)) GROUP BY STOKNO) t ON t.STOKNO = s.STOKNO "
-    "ORDER BY j.key");
-
-QString idArray(const std::vector<qint64>& ids)
-{
-    QString s = QStringLiteral("[");
-    for (size_t n = 0; n < ids.size(); ++n) {
-        if (n)
-            s += u',';
-        s += QString::number(ids[n]);
-    }
-    return s + u']';
-}
-
-TableData itemTable(QSqlDatabase& db, const std::vector<qint64>& stockNumbers, const CustomerTerms& customer, ListKind kind)
+TableData itemTable(store::Store& store, const std::vector<qint64>& stockNumbers,
+                    const CustomerTerms& customer, ListKind kind)
 {
     TableData table;
     table.columns = itemColumns(kind);
     if (stockNumbers.empty())
         return table;
-    const QString array = idArray(stockNumbers);
-    QSqlQuery q = exec(db, kItemRowsSql, {array, array});
-    const auto text = [&q](int i) { return QVariant(q.value(i).toString()); };
-    const auto integer = [&q](int i) { return QVariant(q.value(i).toInt()); };
-    const auto number = [&q](int i) { return QVariant(q.value(i).toDouble()); };
-    while (q.next()) {
-        const double vat = q.value(19).toDouble();
+    for (const store::CatalogueItem& it : store.catalogueItems(stockNumbers)) {
+        const double vat = it.vat;
         CatalogueItemPrice item;
-        item.listPrice = q.value(20).toDouble();
-        item.ownDiscount = q.value(21).toDouble();
-        item.campaign = q.value(22).toInt() == 1;
-        item.campaignPrice = q.value(23).toDouble();
+        item.listPrice = it.listPrice;
+        item.ownDiscount = it.ownDiscount;
+        item.campaign = it.campaign;
+        item.campaignPrice = it.campaignPrice;
         const PriceTerms terms = CatalogueTerms(item, customer);
         const bool campaign = terms.campaign;
         const double listPrice = item.listPrice;
@@ -130,11 +77,13 @@ TableData itemTable(QSqlDatabase& db, const std::vector<qint64>& stockNumbers, c
         const double net = NetUnitPrice(terms.unitPrice, terms.discount);
         Row row;
         row.reserve(static_cast<size_t>(table.columns.size()));
-        row.push_back(integer(0));
-        row.push_back(text(1));
-        row.push_back(integer(2));
-        for (int i = 3; i <= 18; ++i)
-            row.push_back(text(i));
+        row.push_back(QVariant(static_cast<int>(it.stockNo)));
+        row.push_back(QVariant(it.barcode));
+        row.push_back(QVariant(it.barcodeNo));
+        for (const QString& text :
+             {it.finishCode, it.pCode, it.dpCode, it.oemNumbers, it.oem[0], it.oem[1], it.oem[2], it.oem[3],
+              it.producerCode, it.name, it.otherName, it.brand, it.model, it.specialCode, it.group, it.unit})
+            row.push_back(QVariant(text));
         row.push_back(vat);
         row.push_back(kind == ListKind::Campaign && campaign ? campaignPrice : listPrice); // FIYAT
         row.push_back(discount);                                                          // INDIRIM
@@ -143,12 +92,16 @@ TableData itemTable(QSqlDatabase& db, const std::vector<qint64>& stockNumbers, c
         row.push_back(listPrice);                                                         // LISTEFIYAT1
         row.push_back(campaign ? campaignPrice : 0.0);                                    // KAMPFIYAT
         row.push_back(campaign ? 1 : 0);                                                  // K
-        row.push_back(q.value(24).toInt() == 1 ? 1 : 0);                                  // Y
-        row.push_back(q.value(25).toInt() != 0 ? 1 : 0);                                  // RESIM
-        for (int i = 26; i <= 28; ++i)
-            row.push_back(integer(i));                                                    // DURUM, ISTANBUL, ANTEP
-        for (int i = 29; i <= 33; ++i)
-            row.push_back(number(i));                       // KALAN, ISTANBULADET, ANTEPADET, ALINANSIPARIS, VERILENSIPARIS
+        row.push_back(it.isNew ? 1 : 0);                                                  // Y
+        row.push_back(it.hasPicture ? 1 : 0);                                             // RESIM
+        row.push_back(QVariant(it.state));                                                // DURUM
+        row.push_back(QVariant(it.stateIstanbul));                                        // ISTANBUL
+        row.push_back(QVariant(it.stateAntep));                                           // ANTEP
+        row.push_back(QVariant(it.quantity));                                             // KALAN
+        row.push_back(QVariant(it.quantityIstanbul));                                     // ISTANBULADET
+        row.push_back(QVariant(it.quantityAntep));                                        // ANTEPADET
+        row.push_back(QVariant(it.openOrders));                                           // ALINANSIPARIS
+        row.push_back(QVariant(it.onTheWay));                                             // VERILENSIPARIS
         if (kind == ListKind::Campaign)
             row.push_back(listPrice);                                                     // ESKIFIYAT
         table.rows.push_back(std::move(row));
@@ -159,75 +112,17 @@ TableData itemTable(QSqlDatabase& db, const std::vector<qint64>& stockNumbers, c
 // ---------------------------------------------------------------------------------------------
 // Search
 
-std::vector<qint64> ids(QSqlQuery& q)
-{
-    std::vector<qint64> out;
-    while (q.next())
-        out.push_back(q.value(0).toLongLong());
-    return out;
-}
-
-// Active items one of whose folded codes equals the whole folded text.
-std::vector<qint64> exactCodeHits(QSqlDatabase& db, const QString& whole)
-{
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT DISTINCT k.STOKNO FROM stok_kod k JOIN stoklar s ON s.STOKNO = k.STOKNO "
-                                      "WHERE k.KOD = ? AND s.AKTIF = 1 ORDER BY k.STOKNO LIMIT %1")
-                           .arg(kMaxRows),
-                       {whole});
-    return ids(q);
-}
-
-// "instr(...) > 0" for each short word: a plain substring test on the candidates' folded text.
-QString shortWordFilter(const QString& textColumn, const QStringList& shortWords, QVariantList& binds)
-{
-    QString sql;
-    for (const QString& w : shortWords) {
-        sql += QStringLiteral(" AND instr(%1, ?) > 0").arg(textColumn);
-        binds.append(w);
-    }
-    return sql;
-}
-
-std::vector<qint64> indexMatches(QSqlDatabase& db, const QStringList& longWords, const QStringList& shortWords, int limit)
-{
-    // The words hold letters and digits only, so quoting each as a phrase leaves no index syntax to inject.
-    QStringList phrases;
-    for (const QString& w : longWords)
-        phrases.append(u'"' + w + u'"');
-    QVariantList binds{phrases.join(QStringLiteral(" AND "))};
-    const QString filter = shortWordFilter(QStringLiteral("stok_arama.METIN"), shortWords, binds);
-    binds.append(limit);
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT stok_arama.rowid FROM stok_arama JOIN stoklar s ON s.STOKNO = stok_arama.rowid "
-                                      "WHERE stok_arama MATCH ? AND s.AKTIF = 1%1 ORDER BY stok_arama.rowid LIMIT ?")
-                           .arg(filter),
-                       binds);
-    return ids(q);
-}
-
 // No word is long enough for the trigram index: the longest one is looked up as a code prefix.
-std::vector<qint64> codePrefixMatches(QSqlDatabase& db, const QStringList& shortWords, int limit)
+std::vector<qint64> codePrefixMatches(store::Store& store, const QStringList& shortWords, int limit)
 {
     QString prefix;
     for (const QString& w : shortWords)
         if (w.size() > prefix.size())
             prefix = w;
-    QVariantList binds{prefix, QString(prefix + QChar(0xFFFF))};
-    const QString filter = shortWordFilter(QStringLiteral("a.METIN"), shortWords, binds);
-    binds.append(limit);
-    QSqlQuery q = exec(db,
-                       QStringLiteral("SELECT DISTINCT c.STOKNO FROM "
-                                      "(SELECT STOKNO FROM stok_kod WHERE KOD >= ? AND KOD < ? LIMIT %1) c "
-                                      "JOIN stoklar s ON s.STOKNO = c.STOKNO JOIN stok_arama a ON a.rowid = c.STOKNO "
-                                      "WHERE s.AKTIF = 1%2 ORDER BY c.STOKNO LIMIT ?")
-                           .arg(kShortWordScan)
-                           .arg(filter),
-                       binds);
-    return ids(q);
+    return store.itemsWithCodePrefix(prefix, shortWords, limit);
 }
 
-std::vector<qint64> searchStockNumbers(QSqlDatabase& db, const QString& text)
+std::vector<qint64> searchStockNumbers(store::Store& store, const QString& text)
 {
     const QStringList words = search::searchWords(text);
     if (words.isEmpty())
@@ -236,10 +131,11 @@ std::vector<qint64> searchStockNumbers(QSqlDatabase& db, const QString& text)
     for (const QString& w : words)
         (w.size() >= 3 ? longWords : shortWords).append(w);
 
-    std::vector<qint64> result = exactCodeHits(db, words.join(QString()));
+    std::vector<qint64> result = store.itemsWithCode(words.join(QString()), kMaxRows);
     const int wanted = kMaxRows + static_cast<int>(result.size());
-    const std::vector<qint64> matches =
-        longWords.isEmpty() ? codePrefixMatches(db, shortWords, wanted) : indexMatches(db, longWords, shortWords, wanted);
+    const std::vector<qint64> matches = longWords.isEmpty()
+                                            ? codePrefixMatches(store, shortWords, wanted)
+                                            : store.itemsWithWords(longWords, shortWords, wanted);
 
     const std::set<qint64> exact(result.begin(), result.end());
     for (qint64 id : matches) {
@@ -253,16 +149,8 @@ std::vector<qint64> searchStockNumbers(QSqlDatabase& db, const QString& text)
 
 // ---------------------------------------------------------------------------------------------
 
-std::optional<double> customerDiscount(QSqlDatabase& db, int customerNo)
-{
-    QSqlQuery q = exec(db, QStringLiteral("SELECT INDIRIM FROM cariler WHERE CARINO = ?"), {customerNo});
-    if (!q.next())
-        return std::nullopt;
-    return q.value(0).toDouble();
-}
-
 // Customer 0 stands for "no customer chosen yet" and gets list prices; an unknown customer nothing.
-std::optional<CustomerTerms> pricingFor(QSqlDatabase& db, int customerNo, bool campaignPrices)
+std::optional<CustomerTerms> pricingFor(store::Store& store, int customerNo, bool campaignPrices)
 {
     CustomerTerms terms;
     terms.campaignPrices = campaignPrices;
@@ -272,7 +160,7 @@ std::optional<CustomerTerms> pricingFor(QSqlDatabase& db, int customerNo, bool c
         terms.listPricesOnly = true;
         return terms;
     }
-    const std::optional<double> discount = customerDiscount(db, customerNo);
+    const std::optional<double> discount = store.customerDiscount(customerNo);
     if (!discount)
         return std::nullopt;
     terms.discount = *discount;
@@ -286,20 +174,19 @@ void velunStokAra(CallContext& ctx, const VelunStokAraArgs& args, Reply& reply)
     std::optional<CustomerTerms> pricing;
     // The login record only names the machine and the customer; who may see that customer's prices is ours to say.
     if (login) {
-        const std::optional<store::MachineUser> user = store::machineUser(ctx.db, login->BILGISAYARID());
+        const std::optional<store::MachineUser> user = ctx.store.machineUser(login->BILGISAYARID());
         const int customerNo = login->CARINO();
-        if (user && user->mayLogIn() && (customerNo == 0 || store::maySeeCustomer(ctx.db, *user, customerNo)))
-            pricing = pricingFor(ctx.db, customerNo, user->seesCampaignPrices());
+        if (user && user->mayLogIn() && (customerNo == 0 || maySeeCustomer(ctx.store, *user, customerNo)))
+            pricing = pricingFor(ctx.store, customerNo, user->seesCampaignPrices());
     }
-    const std::vector<qint64> found = pricing ? searchStockNumbers(ctx.db, text) : std::vector<qint64>{};
-    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
+    const std::vector<qint64> found = pricing ? searchStockNumbers(ctx.store, text) : std::vector<qint64>{};
+    reply.result(
+        wire::table(itemTable(ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
 }
 
 void resimVer5(CallContext& ctx, const ResimVer5Args& args, Reply& reply)
 {
-    QSqlQuery q =
-        exec(ctx.db, QStringLiteral("SELECT RESIM FROM stok_resim WHERE STOKNO = ?"), {args.stokno});
-    const QByteArray picture = q.next() ? q.value(0).toByteArray() : QByteArray();
+    const QByteArray picture = ctx.store.itemPicture(args.stokno);
     reply.out(QStringLiteral("boy"), wire::int64(picture.size()));
     reply.result(wire::stream(picture));
 }
@@ -309,38 +196,25 @@ void yenilerVer(CallContext& ctx, const YenilerVerArgs& args, Reply& reply)
 {
     const int customerNo = args.carino;
     const std::optional<CustomerTerms> pricing =
-        pricingFor(ctx.db, customerNo, !store::customerWithoutCampaignPrices(ctx.db, customerNo));
+        pricingFor(ctx.store, customerNo, !ctx.store.customerWithoutCampaignPrices(customerNo));
     std::vector<qint64> found;
-    if (pricing) {
-        // Newest first: the most recently added items have the highest numbers.
-        QSqlQuery q = exec(ctx.db, QStringLiteral("SELECT STOKNO FROM stoklar WHERE YENI = 1 AND AKTIF = 1 "
-                                                  "ORDER BY STOKNO DESC LIMIT %1")
-                                       .arg(kMaxRows));
-        found = ids(q);
-    }
-    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
+    if (pricing)
+        found = ctx.store.newItems(kMaxRows); // newest first
+    reply.result(
+        wire::table(itemTable(ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
 }
 
 // Representatives (types 1, 2) see every campaign item; a dealer of type 3 only those with something
 // to deliver (a state other than "Yok"); type 4 has no campaign prices at all.
 void kampanyaliVer(CallContext& ctx, const KampanyaliVerArgs& args, Reply& reply)
 {
-    const std::optional<CustomerTerms> pricing = pricingFor(ctx.db, args.cario, true);
+    const std::optional<CustomerTerms> pricing = pricingFor(ctx.store, args.cario, true);
     const qint32 userType = args.satici;
     std::vector<qint64> found;
-    if (pricing && userType >= 1 && userType <= 3) {
-        const QString available = userType == 3 ? QStringLiteral(
-                                                      " AND (s.TEDARIKDURUMU <> 0 "
-                                                      "OR (SELECT SUM(d.MIKTAR) FROM stok_depo d WHERE d.STOKNO = s.STOKNO) > 0 "
-                                                      "OR (SELECT SUM(d.YOLDA) FROM stok_depo d WHERE d.STOKNO = s.STOKNO) > 0)")
-                                                : QString();
-        QSqlQuery q = exec(ctx.db, QStringLiteral("SELECT s.STOKNO FROM stoklar s WHERE s.KAMPANYALI = 1 AND s.AKTIF = 1 "
-                                                  "AND s.KAMPFIYAT > 0%1 ORDER BY s.STOKNO LIMIT %2")
-                                       .arg(available)
-                                       .arg(kMaxRows));
-        found = ids(q);
-    }
-    reply.result(wire::table(itemTable(ctx.db, found, pricing.value_or(CustomerTerms{}), ListKind::Campaign)));
+    if (pricing && userType >= 1 && userType <= 3)
+        found = ctx.store.campaignItems(userType == 3, kMaxRows);
+    reply.result(
+        wire::table(itemTable(ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Campaign)));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,27 +228,22 @@ struct Overdue
 
 // Payments settle the oldest debts first; what stays unpaid of a debt more than the customer's
 // tolerance (VADEKONTROLGUN) past its due date is overdue. Debts without a due date never are.
-std::optional<Overdue> overdueOf(QSqlDatabase& db, int customerNo, const QDate& today)
+std::optional<Overdue> overdueOf(store::Store& store, int customerNo, const QDate& today)
 {
-    QSqlQuery c = exec(db, QStringLiteral("SELECT VADEKONTROLGUN FROM cariler WHERE CARINO = ?"), {customerNo});
-    if (!c.next())
+    const std::optional<store::CustomerDebts> account = store.customerDebts(customerNo);
+    if (!account)
         return std::nullopt;
-    const int tolerance = c.value(0).toInt();
-    QSqlQuery paid = exec(db, QStringLiteral("SELECT COALESCE(SUM(ALACAK), 0) FROM cari_hareketler WHERE CARINO = ?"), {customerNo});
-    double credit = paid.next() ? paid.value(0).toDouble() : 0.0;
-
-    QSqlQuery debts = exec(db, QStringLiteral("SELECT BORC, VADETARIHI FROM cari_hareketler WHERE CARINO = ? AND BORC > 0 "
-                                              "ORDER BY COALESCE(VADETARIHI, TARIH), TARIH, IDNO"),
-                           {customerNo});
+    const int tolerance = account->tolerance;
+    double credit = account->credit;
     Overdue o;
-    while (debts.next()) {
-        const double debt = debts.value(0).toDouble();
+    for (const store::CustomerDebts::Debt& d : account->debts) {
+        const double debt = d.amount;
         const double settled = std::min(debt, credit);
         credit -= settled;
         const double open = RoundMoney(debt - settled);
-        if (open <= 0 || debts.value(1).isNull())
+        if (open <= 0 || d.dueDate.isEmpty())
             continue;
-        const QDate due = QDate::fromString(debts.value(1).toString().left(10), Qt::ISODate);
+        const QDate due = QDate::fromString(d.dueDate.left(10), Qt::ISODate);
         if (!due.isValid())
             continue;
         const qint64 late = due.daysTo(today);
@@ -390,7 +259,7 @@ std::optional<Overdue> overdueOf(QSqlDatabase& db, int customerNo, const QDate& 
 
 void cariVadeGunGecmismiBul(CallContext& ctx, const CariVadeGunGecmismiBulArgs& args, Reply& reply)
 {
-    const std::optional<Overdue> o = overdueOf(ctx.db, args.carino, QDate::currentDate());
+    const std::optional<Overdue> o = overdueOf(ctx.store, args.carino, QDate::currentDate());
     QString sentence;
     if (o) {
         const QLocale turkish(QLocale::Turkish, QLocale::Turkey);

@@ -1,15 +1,12 @@
 // Login record, customer details of a machine, and the requests and mails users send.
 
-#include "appserver/database.h"
+#include "appserver/access.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methodargs.h"
 #include "appserver/methods.h"
-#include "appserver/storequeries.h"
-
 #include "server/protocol/baglantiu.h"
 #include "server/protocol/mobilstokunit.h"
 
-#include <QSqlQuery>
 #include <QVariant>
 
 namespace velun::appserver {
@@ -23,8 +20,8 @@ void buyukGetir(CallContext& ctx, const BuyukGetirArgs& args, Reply& reply)
     const QString machineId = args.idsi;
     TSonucBilgisi record;
     record.setBILGISAYARID(machineId);
-    record.setVersion(store::clientVersion(ctx.database));
-    if (const std::optional<store::MachineUser> user = store::machineUser(ctx.db, machineId)) {
+    record.setVersion(clientVersion(ctx.store));
+    if (const std::optional<store::MachineUser> user = ctx.store.machineUser(machineId)) {
         record.setVarmi(true);
         record.setADI(user->name);
         record.setSIFRE(user->password);
@@ -48,59 +45,50 @@ void mobilCariBilgisiGetir(CallContext& ctx, const MobilCariBilgisiGetirArgs& ar
 {
     const qint32 requested = args.sirano;
     const QString machineId = args._idsi;
-    const std::optional<store::MachineUser> user = store::machineUser(ctx.db, machineId);
+    const std::optional<store::MachineUser> user = ctx.store.machineUser(machineId);
     if (!user || requested < 0) {
         reply.result(wire::record(json::Value()));
         return;
     }
     const int customerNo = requested == 0 ? user->customerNo : requested;
-    if (customerNo <= 0 || !store::maySeeCustomer(ctx.db, *user, customerNo)) {
+    if (customerNo <= 0 || !maySeeCustomer(ctx.store, *user, customerNo)) {
         reply.result(wire::record(json::Value()));
         return;
     }
 
-    QSqlQuery q = exec(ctx.db,
-                       QStringLiteral(
-                           "SELECT c.CARINO, c.CARIKOD, c.CARIADI, c.YETKILI, c.ADRES1, c.ADRES2, c.ILCE, c.SEHIR, c.ULKE, "
-                           "c.TEL1, c.TEL2, c.FAX1, c.FAX2, c.GSM, c.EMAIL, c.VERGIDAIRESI, c.VERGINO, c.OZELKOD, "
-                           "c.ANAGRUP, c.ALTGRUP, b.TLBORC, b.TLALACAK, b.TLBAKIYE, "
-                           "COALESCE(s.SATICIADI, ''), COALESCE(s.SATICITELEFON, ''), COALESCE(s.SATICIMAIL, '') "
-                           "FROM cariler c JOIN cari_bakiyeler b ON b.CARINO = c.CARINO "
-                           "LEFT JOIN saticilar s ON s.SATICINO = c.SATICINO WHERE c.CARINO = ?"),
-                       {customerNo});
-    if (!q.next()) {
+    const std::optional<store::CustomerDetails> details = ctx.store.customerDetails(customerNo);
+    if (!details) {
         reply.result(wire::record(json::Value()));
         return;
     }
-    const auto text = [&q](int i) { return q.value(i).toString(); };
     TMobilCariBilgisi c;
     c.setBILGISAYARID(machineId);
-    c.setCARINO(q.value(0).toInt());
-    c.setCARIKOD(text(1));
-    c.setCARIADI(text(2));
-    c.setYETKILI(text(3));
-    c.setADRES1(text(4));
-    c.setADRES2(text(5));
-    c.setILCE(text(6));
-    c.setSEHIR(text(7));
-    c.setULKE(text(8));
-    c.setTEL1(text(9));
-    c.setTEL2(text(10));
-    c.setFAX1(text(11));
-    c.setFAX2(text(12));
-    c.setGSM(text(13));
-    c.setEMAIL(text(14));
-    c.setVERGIDAIRESI(text(15));
-    c.setVERGINO(text(16));
-    c.setOzelKod(text(17));
-    c.setAnaGrup(text(18));
-    c.setAltGrup(text(19));
-    c.setTLBORC(q.value(20).toDouble());
-    c.setTLALACAK(q.value(21).toDouble());
-    c.setTLBAKIYE(q.value(22).toDouble());
-    c.setSATICIADI(text(23));
-    c.setSATICITELEFON(text(24));
-    c.setSATICIMAIL(text(25));
+    c.setCARINO(details->customerNo);
+    c.setCARIKOD(details->code);
+    c.setCARIADI(details->name);
+    c.setYETKILI(details->contact);
+    c.setADRES1(details->address1);
+    c.setADRES2(details->address2);
+    c.setILCE(details->district);
+    c.setSEHIR(details->city);
+    c.setULKE(details->country);
+    c.setTEL1(details->phone1);
+    c.setTEL2(details->phone2);
+    c.setFAX1(details->fax1);
+    c.setFAX2(details->fax2);
+    c.setGSM(details->gsm);
+    c.setEMAIL(details->mail);
+    c.setVERGIDAIRESI(details->taxOffice);
+    c.setVERGINO(details->taxNumber);
+    c.setOzelKod(details->specialCode);
+    c.setAnaGrup(details->group);
+    c.setAltGrup(details->subGroup);
+    c.setTLBORC(details->debit);
+    c.setTLALACAK(details->credit);
+    c.setTLBAKIYE(details->debit - details->credit);
+    c.setSATICIADI(details->repName);
+    c.setSATICITELEFON(details->repPhone);
+    c.setSATICIMAIL(details->repMail);
     // The mail forms send these back as the sender's own login data.
     c.setKULLANICIADI(user->name);
     c.setSIFRE(user->password);
@@ -115,31 +103,28 @@ void storeMail(CallContext& ctx, const MailArgs& args, Reply& reply, bool withMe
 {
     QStringList texts;
     args.forEachInput([&texts](QStringView name, const QString& text) {
-        texts.append(store::nonNull(text));
+        texts.append(nonNull(text));
         if (texts.last().toUtf8().size() > kMaxMailFieldBytes)
             throw BusinessError(QStringLiteral("%1 alanı çok uzun (en çok 64 KiB)").arg(name));
     });
 
-    const std::optional<store::MachineUser> user = store::machineUser(ctx.db, texts[0]);
-    const QString distributor = ctx.database.setting(QStringLiteral("distributor_mail"));
+    const std::optional<store::MachineUser> user = ctx.store.machineUser(texts[0]);
+    const QString distributor = ctx.store.setting(QStringLiteral("distributor_mail"));
     // A request goes to the distributor; a mail goes to the sender's representative when there is one.
-    const QString recipient = store::nonNull(withMessage && user && !user->repMail.isEmpty() ? user->repMail : distributor);
+    const QString recipient =
+        nonNull(withMessage && user && !user->repMail.isEmpty() ? user->repMail : distributor);
 
-    QVariantList binds;
-    binds << (withMessage ? QStringLiteral("MailGonserCariNormal") : QStringLiteral("MailGonserCari"));
-    binds << texts[0] << (user ? QVariant(user->userId) : QVariant(QMetaType::fromType<int>())) << recipient;
-    for (int i = 1; i < 16; ++i)
-        binds << texts[i];
-    binds << (withMessage ? QVariant(texts[16]) : QVariant(QMetaType::fromType<QString>()));
-    binds << store::nowText();
-
-    inTransaction(ctx.db, [&] {
-        exec(ctx.db,
-             QStringLiteral("INSERT INTO giden_mailler(YONTEM, BILGISAYARID, KULLANICI, ALICI, BASLIK, FIRMAADI, ADRES1, "
-                            "ADRES2, ILCE, SEHIR, TELEFON, FAX, VD, VN, YETKILI, KULLANICIADI, SIFRE, MAIL, KARGOAMBAR, "
-                            "KONU, TARIH) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             binds);
-    });
+    store::OutgoingMail mail;
+    mail.method = withMessage ? QStringLiteral("MailGonserCariNormal") : QStringLiteral("MailGonserCari");
+    mail.machineId = texts[0];
+    if (user)
+        mail.userId = user->userId;
+    mail.recipient = recipient;
+    mail.texts = texts.mid(1, 15);
+    if (withMessage)
+        mail.message = texts[16];
+    mail.date = nowText();
+    ctx.store.transaction([&] { ctx.store.addOutgoingMail(mail); });
     reply.result(wire::int32(1));
 }
 

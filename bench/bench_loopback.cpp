@@ -1,15 +1,14 @@
 // A 10,000-row × 40-column table read from SQLite, encoded by the server, sent over loopback and
 // copied into a client dataset — beside the time SQLite alone takes to read those rows.
-#include "appserver/database.h"
 #include "appserver/dispatcher.h"
-#include "appserver/tablequery.h"
 #include "appserver/serverthread.h"
+#include "appserver/store/sqlite/sqlitestore.h"
 #include "bench/benchutil.h"
 #include "server/connection.h"
 #include "server/dataset.h"
 #include "server/protocol/json.h"
-#include "server/servermethods1client.h"
 #include "server/protocol/wire.h"
+#include "server/servermethods1client.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>
@@ -29,13 +28,14 @@ QString createSql(const TableData& t)
     return QStringLiteral("CREATE TABLE bench_rows (%1)").arg(cols.join(QStringLiteral(", ")));
 }
 
-void fill(QSqlDatabase& db, const TableData& t)
+void fill(appserver::store::SqlStore& store, const TableData& t)
 {
+    QSqlDatabase db = store.connection();
     appserver::exec(db, createSql(t));
     QStringList marks;
     for (int i = 0; i < t.columns.size(); ++i)
         marks << QStringLiteral("?");
-    appserver::inTransaction(db, [&] {
+    store.transaction([&] {
         QSqlQuery q(db);
         q.prepare(QStringLiteral("INSERT INTO bench_rows VALUES (%1)").arg(marks.join(QLatin1Char(','))));
         for (const Row& r : t.rows) {
@@ -55,7 +55,35 @@ TableData readAll(QSqlDatabase db, const QList<ColumnDef>& columns)
     QSqlQuery q(db);
     q.setForwardOnly(true);
     q.exec(QStringLiteral("SELECT * FROM bench_rows"));
-    return appserver::readTable(q, columns);
+    TableData t;
+    t.columns = columns;
+    const int n = static_cast<int>(columns.size());
+    while (q.next()) {
+        Row row;
+        row.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            const QVariant v = q.value(i);
+            switch (columns[i].type) {
+            case FieldType::Int32:
+                row.push_back(v.isNull() ? QVariant() : QVariant(v.toInt()));
+                break;
+            case FieldType::Double:
+                row.push_back(v.isNull() ? QVariant() : QVariant(v.toDouble()));
+                break;
+            case FieldType::Boolean:
+                row.push_back(v.isNull() ? QVariant() : QVariant(v.toLongLong() != 0));
+                break;
+            case FieldType::DateTime:
+                row.push_back(v.isNull() ? QVariant() : QVariant(oleToDateTime(v.toDouble())));
+                break;
+            default:
+                row.push_back(v.isNull() ? QVariant() : QVariant(v.toString()));
+                break;
+            }
+        }
+        t.rows.push_back(std::move(row));
+    }
+    return t;
 }
 
 } // namespace
@@ -67,13 +95,10 @@ int main(int argc, char** argv)
     const int runs = 7;
     QTextStream out(stdout);
     QTemporaryDir dir;
-    appserver::Database database(dir.filePath(QStringLiteral("bench.db")));
+    appserver::store::SqliteStore database(dir.filePath(QStringLiteral("bench.db")));
     database.migrate();
     const TableData source = bench::makeStockLikeTable(rows);
-    {
-        QSqlDatabase db = database.connection();
-        fill(db, source);
-    }
+    fill(database, source);
 
     const double sqliteMs = bench::medianMs(runs, [&] { (void)readAll(database.connection(), source.columns); });
     const TableData once = readAll(database.connection(), source.columns);
@@ -85,12 +110,10 @@ int main(int argc, char** argv)
 
     // The stock search method stands in for any table method: it answers with the bench rows.
     appserver::Dispatcher dispatcher(database);
-    dispatcher.add(QStringLiteral("VelunStokAra"), [&](appserver::CallContext& ctx, const appserver::Args&, appserver::Reply& reply) {
-        QSqlQuery q(ctx.db);
-        q.setForwardOnly(true);
-        q.exec(QStringLiteral("SELECT * FROM bench_rows"));
-        reply.result(wire::table(appserver::readTable(q, source.columns)));
-    });
+    dispatcher.add(QStringLiteral("VelunStokAra"),
+                   [&](appserver::CallContext&, const appserver::Args&, appserver::Reply& reply) {
+                       reply.result(wire::table(readAll(database.connection(), source.columns)));
+                   });
     appserver::ServerOptions options;
     options.port = 0;
     appserver::ServerThread server(dispatcher, options);

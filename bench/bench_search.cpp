@@ -5,15 +5,17 @@
 //   bench_search [ITEMS] [--db FILE]
 // ITEMS defaults to 1,000,000. With --db an existing demo store is reused (it is created and filled
 // when the file does not exist yet), so the catalogue is built once for many runs.
-#include "appserver/database.h"
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
-#include "appserver/searchindex.h"
 #include "appserver/serverthread.h"
+#include "appserver/store/searchtext.h"
+#include "appserver/store/sqlite/sqlitestore.h"
 #include "bench/benchutil.h"
 #include "server/connection.h"
 #include "server/dataset.h"
+#include "server/protocol/json.h"
+#include "server/protocol/wire.h"
 #include "server/servermethods1client.h"
 
 #include <QCoreApplication>
@@ -67,9 +69,12 @@ int main(int argc, char** argv)
     const QStringList args = app.arguments();
     int items = 1000000;
     QString path;
+    bool measureBuild = true;
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == u"--db" && i + 1 < args.size())
             path = args[++i];
+        else if (args[i] == u"--no-build")
+            measureBuild = false;
         else
             items = args[i].toInt();
     }
@@ -78,8 +83,13 @@ int main(int argc, char** argv)
     if (path.isEmpty())
         path = dir.filePath(QStringLiteral("bench.db"));
     const bool fresh = !QFileInfo::exists(path);
-    appserver::Database database(path);
+    appserver::store::SqliteStore database(path);
+    // A store of an older schema is brought up to date first (for the last version: the index rebuilt).
+    const int foundVersion = database.schemaVersion();
+    QElapsedTimer migration;
+    migration.start();
     database.migrate();
+    const double migrationSeconds = static_cast<double>(migration.elapsed()) / 1000.0;
 
     double loadSeconds = 0;
     if (fresh) {
@@ -95,12 +105,22 @@ int main(int argc, char** argv)
     const int catalogue = scalar(db, QStringLiteral("SELECT COUNT(*) FROM stoklar")).toInt();
 
     // The index built once more from the catalogue, inside a transaction that is then undone.
-    QElapsedTimer build;
-    build.start();
-    appserver::exec(db, QStringLiteral("BEGIN"));
-    appserver::search::rebuildIndex(db);
-    const double buildSeconds = static_cast<double>(build.elapsed()) / 1000.0;
-    appserver::exec(db, QStringLiteral("ROLLBACK"));
+    double buildSeconds = 0;
+    if (measureBuild) {
+        struct Undo
+        {
+        };
+        QElapsedTimer build;
+        build.start();
+        try {
+            database.transaction([&] {
+                database.rebuildSearchIndex();
+                buildSeconds = static_cast<double>(build.elapsed()) / 1000.0;
+                throw Undo{};
+            });
+        } catch (const Undo&) {
+        }
+    }
 
     // Typical texts, taken from the catalogue itself so they match whatever its size.
     const QString oem = scalar(db, QStringLiteral("SELECT OEMNO FROM stok_oem WHERE STOKNO = ? AND SIRA = 1"), {catalogue / 3}).toString();
@@ -113,6 +133,9 @@ int main(int argc, char** argv)
         {QStringLiteral("code fragment"), fragment},
         {QStringLiteral("brand + name word"), brandAndName},
         {QStringLiteral("full OEM number with dashes"), dashedOem},
+        {QStringLiteral("short code prefix"), QStringLiteral("MR")},
+        {QStringLiteral("short code prefix"), QStringLiteral("1F")},
+        {QStringLiteral("long word + short word"), QStringLiteral("FREN QZ")},
     };
 
     appserver::Dispatcher dispatcher(database);
@@ -141,6 +164,10 @@ int main(int argc, char** argv)
     const int runs = 7;
     out << catalogue << " items" << (fresh ? QStringLiteral(", demo load with index %1 s").arg(loadSeconds, 0, 'f', 1) : QString())
         << "\n";
+    if (!fresh && foundVersion < database.latestSchemaVersion())
+        out << "  store of schema version " << foundVersion << " migrated to "
+            << database.latestSchemaVersion() << " in " << QString::number(migrationSeconds, 'f', 1)
+            << " s\n";
     out << "  index build alone:  " << QString::number(buildSeconds, 'f', 1) << " s\n";
     out << "  index size:         trigram " << QString::number(megabytes(db, QStringLiteral("stok_arama%")), 'f', 1)
         << " MB, codes " << QString::number(megabytes(db, QStringLiteral("stok_kod%")), 'f', 1) << " MB\n";
@@ -153,12 +180,32 @@ int main(int argc, char** argv)
             LoadReaderIntoDataset(reader, stok);
             rows = stok.RecordCount();
         });
-        int rawRows = 0;
-        const double raw = bench::medianMs(runs, [&] { rawRows = rawIndexRows(database.connection(), text); });
+        // At the server: the dispatcher alone (search, rows, prices, the reply's JSON), no socket.
+        const QByteArray request = json::write(wire::makeRequest(
+            QStringLiteral("VelunStokAra"), {wire::text(text), wire::record(records::toJson(*login))}));
+        const double atServer = bench::medianMs(runs, [&] { (void)dispatcher.handle(request); });
         out << "  " << label.leftJustified(28) << " \"" << text << "\": " << rows << " rows, end to end "
-            << QString::number(endToEnd, 'f', 1) << " ms; raw index " << rawRows << " rows "
-            << QString::number(raw, 'f', 2) << " ms\n";
+            << QString::number(endToEnd, 'f', 1) << " ms, at the server " << QString::number(atServer, 'f', 1)
+            << " ms";
+        if (appserver::search::searchWords(text).first().size() >= 3) {
+            int rawRows = 0;
+            const double raw =
+                bench::medianMs(runs, [&] { rawRows = rawIndexRows(database.connection(), text); });
+            out << "; raw index " << rawRows << " rows " << QString::number(raw, 'f', 2) << " ms";
+        }
+        out << "\n";
     }
+
+    // The demo dealer's basket (a few lines) read from the whole catalogue's store.
+    const QByteArray basketRequest =
+        json::write(wire::makeRequest(QStringLiteral("SepetVerVelun"), {wire::int32(login->CARINO())}));
+    qsizetype basketRows = 0;
+    const double basketEndToEnd =
+        bench::medianMs(runs, [&] { basketRows = proxy.SepetVerVelun(login->CARINO()).rowCount(); });
+    const double basketAtServer = bench::medianMs(runs, [&] { (void)dispatcher.handle(basketRequest); });
+    out << "  basket (SepetVerVelun)       " << basketRows << " lines, end to end "
+        << QString::number(basketEndToEnd, 'f', 1) << " ms, at the server "
+        << QString::number(basketAtServer, 'f', 1) << " ms\n";
     connection.close();
 
     return 0;

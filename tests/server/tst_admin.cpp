@@ -1,10 +1,10 @@
 // The admin command line of velun-server, run on temporary stores: every subcommand, its
 // errors (exit code 1) and wrong usage (exit code 2).
 #include "appserver/admin.h"
-#include "appserver/database.h"
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
+#include "appserver/store/sqlite/sqlitestore.h"
 #include "server/protocol/json.h"
 #include "server/protocol/wire.h"
 
@@ -34,6 +34,14 @@ Run admin(const QStringList& args)
     out.flush();
     err.flush();
     return r;
+}
+
+using Database = store::SqliteStore;
+
+int latestSchemaVersion()
+{
+    QTemporaryDir dir;
+    return Database(dir.filePath(QStringLiteral("v.db"))).latestSchemaVersion();
 }
 
 QVariant scalar(const QString& path, const QString& sql, const QVariantList& binds = {})
@@ -141,8 +149,8 @@ private slots:
         const QString path = file(QStringLiteral("init.db"));
         Run r = admin({QStringLiteral("init"), QStringLiteral("--db"), path});
         EXPECT_EXIT(r, 0);
-        QVERIFY(r.out.contains(QStringLiteral("şema sürümü %1").arg(Database::latestSchemaVersion())));
-        QCOMPARE(scalar(path, QStringLiteral("PRAGMA user_version")).toInt(), Database::latestSchemaVersion());
+        QVERIFY(r.out.contains(QStringLiteral("şema sürümü %1").arg(latestSchemaVersion())));
+        QCOMPARE(scalar(path, QStringLiteral("PRAGMA user_version")).toInt(), latestSchemaVersion());
         EXPECT_EXIT(admin({QStringLiteral("init"), QStringLiteral("--db=") + path}), 0); // again, and the = form
         QCOMPARE(scalar(path, QStringLiteral("SELECT value FROM settings WHERE key = 'client_version'")).toString(), QStringLiteral("13"));
     }

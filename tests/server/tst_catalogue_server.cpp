@@ -4,11 +4,11 @@
 // states and flags, pictures, the new-item and campaign lists, the overdue-debt sentence, and the
 // search index following catalogue changes.
 #include "appserver/catalogueimport.h"
-#include "appserver/database.h"
 #include "appserver/demodata.h"
-#include "server/protocol/baglantiu.h"
+#include "appserver/store/sqlstore.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
+#include "server/protocol/baglantiu.h"
 #include "server/resultvalues.h"
 #include "server/servermethods1client.h"
 #include "tests/support/testserver.h"
@@ -17,7 +17,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
-
 #include <memory>
 
 using namespace velun;

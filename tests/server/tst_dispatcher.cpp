@@ -101,11 +101,15 @@ QByteArray loginRecordRequest(const QString& method, const QByteArray& fields)
 }
 
 // Sum of the rows of every table: a refused call must leave it unchanged.
-qint64 storeRowCount(appserver::Database& db)
+qint64 storeRowCount(appserver::store::SqlStore& db)
 {
     QSqlDatabase c = db.connection();
     QSqlQuery tables(c);
-    tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'"));
+    tables.exec(
+        db.dialect() == u"sqlite"
+            ? QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'")
+            : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                             "WHERE table_schema = 'public' AND table_type = 'BASE TABLE'"));
     qint64 total = 0;
     QStringList names;
     while (tables.next())

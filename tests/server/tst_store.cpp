@@ -1,10 +1,10 @@
 // The reference server's store: schema migrations, connections, transactions, the demo data set,
 // the login and mail methods on a fresh store, and the catalogue import.
 #include "appserver/catalogueimport.h"
-#include "appserver/database.h"
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
+#include "appserver/store/sqlite/sqlitestore.h"
 #include "server/protocol/baglantiu.h"
 #include "server/protocol/json.h"
 #include "server/protocol/mobilstokunit.h"
@@ -17,7 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
 #include <memory>
 #include <optional>
 
@@ -29,7 +28,16 @@ namespace {
 const QDate kToday(2025, 6, 2);
 const QString kDealerMachine = QStringLiteral("TEST-MACHINE-0001");
 
-// A store of its own in a temporary folder.
+using Database = store::SqliteStore;
+
+// The schema version this program brings a store to.
+int latestSchemaVersion()
+{
+    QTemporaryDir dir;
+    return Database(dir.filePath(QStringLiteral("v.db"))).latestSchemaVersion();
+}
+
+// A store of its own in a temporary folder (an SQLite file, whatever store the servers run on).
 struct ScratchStore
 {
     QTemporaryDir dir;
@@ -170,7 +178,7 @@ private slots:
             Database database(path);
             QCOMPARE(database.schemaVersion(), 0);
             database.migrate();
-            QCOMPARE(database.schemaVersion(), Database::latestSchemaVersion());
+            QCOMPARE(database.schemaVersion(), latestSchemaVersion());
             QSqlDatabase db = database.connection();
             const QStringList tables = {
                 QStringLiteral("settings"), QStringLiteral("saticilar"), QStringLiteral("cariler"),
@@ -195,7 +203,7 @@ private slots:
         }
         Database again(path); // a second process opening the same file
         again.migrate();
-        QCOMPARE(again.schemaVersion(), Database::latestSchemaVersion());
+        QCOMPARE(again.schemaVersion(), latestSchemaVersion());
         QCOMPARE(again.setting(QStringLiteral("kept")), QStringLiteral("evet"));
         QCOMPARE(scalar(again.connection(), QStringLiteral("SELECT COUNT(*) FROM depolar")).toInt(), 2);
     }
@@ -215,17 +223,25 @@ private slots:
         exec(db, QStringLiteral("PRAGMA user_version = 2"));
 
         store.database->migrate();
-        QCOMPARE(store.database->schemaVersion(), Database::latestSchemaVersion());
+        QCOMPARE(store.database->schemaVersion(), latestSchemaVersion());
         QCOMPARE(scalar(db, QStringLiteral("SELECT STOKNO FROM stok_kod WHERE KOD = 'QZ7781'")).toInt(), 7);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM stok_kod WHERE KOD LIKE '%&%'")).toInt(), 0);
         QCOMPARE(scalar(db, QStringLiteral("SELECT rowid FROM stok_arama WHERE stok_arama MATCH '\"QZ7781\"'")).toInt(), 7);
+        // The short-code prefixes of its codes, the item itself and its name stay.
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT group_concat(ONEK, ',') FROM (SELECT ONEK FROM stok_kod_onek "
+                                      "WHERE STOKNO = 7 ORDER BY ONEK)"))
+                .toString(),
+            QStringLiteral("Q,QZ,T,TS"));
+        QCOMPARE(scalar(db, QStringLiteral("SELECT ADI FROM stoklar WHERE STOKNO = 7")).toString(),
+                 QStringLiteral("Ön Conta"));
     }
 
     void refusesASchemaNewerThanItKnows()
     {
         ScratchStore store;
         QSqlDatabase db = store.db();
-        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(Database::latestSchemaVersion() + 1));
+        exec(db, QStringLiteral("PRAGMA user_version = %1").arg(latestSchemaVersion() + 1));
         QVERIFY_THROWS_EXCEPTION(DatabaseError, store.database->migrate());
     }
 
@@ -276,17 +292,17 @@ private slots:
         const auto insert = [&](const QString& key) {
             exec(db, QStringLiteral("INSERT INTO settings(key, value) VALUES(?, 'x')"), {key});
         };
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, inTransaction(db, [&] {
-                                     insert(QStringLiteral("a"));
-                                     throw std::runtime_error("stop");
-                                 }));
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, store.database->transaction([&] {
+            insert(QStringLiteral("a"));
+            throw std::runtime_error("stop");
+        }));
         QVERIFY(store.database->setting(QStringLiteral("a")).isNull());
 
         // An inner failure undoes only the inner part; the outer transaction goes on and commits.
-        inTransaction(db, [&] {
+        store.database->transaction([&] {
             insert(QStringLiteral("outer"));
             try {
-                inTransaction(db, [&] {
+                store.database->transaction([&] {
                     insert(QStringLiteral("inner"));
                     insert(QStringLiteral("inner")); // a duplicate key: DatabaseError
                 });

@@ -1,6 +1,8 @@
 #include "tests/support/testserver.h"
 
 #include "appserver/methods.h"
+#include "appserver/store/openstore.h"
+#include "appserver/store/sqlite/sqlitestore.h"
 #include "server/connection.h"
 #include "server/servermethods1client.h"
 
@@ -18,7 +20,7 @@ namespace velun::test {
 
 namespace {
 
-void loadDemoStore(appserver::Database& database, const TestServerOptions& options)
+void loadDemoStore(appserver::store::Store& database, const TestServerOptions& options)
 {
     appserver::DemoOptions demo;
     demo.items = options.demoItems;
@@ -41,7 +43,7 @@ public:
             throw std::runtime_error("temporary folder unavailable");
         const QString path = m_dir.filePath(QStringLiteral("demo-%1.db").arg(m_files.size()));
         {
-            appserver::Database database(path);
+            appserver::store::SqliteStore database(path);
             database.migrate();
             loadDemoStore(database, options);
             // Everything into the main file; closing the last connection removes the log.
@@ -70,14 +72,44 @@ DemoStoreTemplates& demoStoreTemplates()
 
 } // namespace
 
+QString testStoreUrl()
+{
+    const QString chosen = qEnvironmentVariable("VELUN_TEST_STORE").trimmed();
+    if (chosen.isEmpty() || chosen == u"sqlite")
+        return {};
+    if (!appserver::store::isPostgresLocation(chosen))
+        throw std::runtime_error("VELUN_TEST_STORE: \"sqlite\" or a postgresql:// URL");
+    return chosen;
+}
+
+std::unique_ptr<appserver::store::SqlStore> freshTestStore(const QString& path)
+{
+    const QString url = testStoreUrl();
+    if (url.isEmpty())
+        return std::make_unique<appserver::store::SqliteStore>(path);
+    std::unique_ptr<appserver::store::Store> opened = appserver::store::openStore(url);
+    auto* sql = dynamic_cast<appserver::store::SqlStore*>(opened.get());
+    if (!sql)
+        throw std::runtime_error("the PostgreSQL store is no SqlStore");
+    opened.release();
+    std::unique_ptr<appserver::store::SqlStore> store(sql);
+    // Everything of the case before goes with its schema; the migrations build it again.
+    QSqlDatabase db = store->connection();
+    appserver::exec(db, QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
+    appserver::exec(db, QStringLiteral("CREATE SCHEMA public"));
+    return store;
+}
+
 TestServer::TestServer(TestServerOptions options) : m_options(std::move(options))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("temporary folder unavailable");
-    const bool copy = m_options.demoData && m_options.copyOfDemoStore;
+    // A copy of a loaded file is an SQLite store's shortcut; a PostgreSQL one is loaded every time.
+    const bool copy = m_options.demoData && m_options.copyOfDemoStore && testStoreUrl().isEmpty();
     if (copy && !QFile::copy(demoStoreTemplates().file(m_options), databasePath()))
         throw std::runtime_error("demo store could not be copied");
-    m_database = std::make_unique<appserver::Database>(databasePath());
+    m_database = copy ? std::make_unique<appserver::store::SqliteStore>(databasePath())
+                      : freshTestStore(databasePath());
     m_database->migrate();
     if (m_options.demoData && !copy)
         loadDemoStore(*m_database, m_options);
@@ -101,7 +133,8 @@ TestServer::~TestServer()
 
 QString TestServer::databasePath() const
 {
-    return m_dir.filePath(QStringLiteral("velun-test.db"));
+    const QString url = testStoreUrl();
+    return url.isEmpty() ? m_dir.filePath(QStringLiteral("velun-test.db")) : url;
 }
 
 TSonucBilgisi loginRecord(const TestServer& server, const QString& machine)

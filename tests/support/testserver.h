@@ -1,16 +1,18 @@
 #pragma once
 // The real reference server on a loopback port with a fresh store, for one test case or one test class.
 // Links no widgets: server tests use it alone, the GUI support builds on it.
+//
+// The store: VELUN_TEST_STORE unset or "sqlite" gives a fresh SQLite file in a folder of the server's
+// own; a postgresql://... URL gives that database, emptied and migrated afresh for every server.
 
-#include "appserver/database.h"
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/serverthread.h"
+#include "appserver/store/sqlstore.h"
 #include "server/protocol/baglantiu.h"
 
 #include <QTemporaryDir>
 #include <QThread>
-
 #include <memory>
 
 namespace velun::test {
@@ -37,15 +39,17 @@ public:
     quint16 port() const { return m_port; }
     QString host() const { return QStringLiteral("127.0.0.1"); }
     appserver::FaultPlan& faults() { return m_dispatcher->faults(); }
-    appserver::Database& database() { return *m_database; }
+    // The store the server serves, and its connection on the calling thread for tests that read it.
+    appserver::store::SqlStore& database() { return *m_database; }
     appserver::Dispatcher& dispatcher() { return *m_dispatcher; }
+    // The SQLite file; for a PostgreSQL store, its URL.
     QString databasePath() const;
     const TestServerOptions& options() const { return m_options; }
 
 private:
     TestServerOptions m_options;
     QTemporaryDir m_dir;
-    std::unique_ptr<appserver::Database> m_database;
+    std::unique_ptr<appserver::store::SqlStore> m_database;
     std::unique_ptr<appserver::Dispatcher> m_dispatcher;
     std::unique_ptr<appserver::ServerThread> m_server;
     quint16 m_port = 0;
@@ -53,6 +57,12 @@ private:
 
 // The login record the server answers for a machine, as the login fills it (the demo dealer by default).
 TSonucBilgisi loginRecord(const TestServer& server, const QString& machine = QStringLiteral("TEST-MACHINE-0001"));
+
+// The store the tests run on: "" for SQLite files, else the PostgreSQL URL of VELUN_TEST_STORE.
+QString testStoreUrl();
+
+// A new store for a test: a fresh SQLite file at path, or the PostgreSQL test database emptied. Not migrated.
+std::unique_ptr<appserver::store::SqlStore> freshTestStore(const QString& path);
 
 // A port on which nothing listens (bound once, then released).
 quint16 deadPort();

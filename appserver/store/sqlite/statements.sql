@@ -118,12 +118,12 @@ WHERE k.KOD = ? AND s.AKTIF = 1
 ORDER BY k.STOKNO LIMIT ?;
 
 -- Active items holding every long word (a trigram MATCH of quoted phrases) and every short word (a JSON
--- array, checked on the folded text of the candidates), by stock number. Binds: MATCH text, short words,
--- limit. The index is never aliased, so that a plan names it.
+-- array, checked on the folded text of the candidates by velun_has_words(), which reads the array once
+-- per run), by stock number. Binds: MATCH text, short words, limit. The index is never aliased, so that
+-- a plan names it.
 -- name: search.words
 SELECT stok_arama.rowid FROM stok_arama JOIN stoklar s ON s.STOKNO = stok_arama.rowid
-WHERE stok_arama MATCH ? AND s.AKTIF = 1
-  AND NOT EXISTS (SELECT 1 FROM json_each(?) w WHERE instr(stok_arama.METIN, w.value) = 0)
+WHERE stok_arama MATCH ? AND s.AKTIF = 1 AND velun_has_words(stok_arama.METIN, ?)
 ORDER BY stok_arama.rowid LIMIT ?;
 
 -- Active items with a code that starts with a word of one or two characters, holding every short word
@@ -131,8 +131,7 @@ ORDER BY stok_arama.rowid LIMIT ?;
 -- name: search.code_prefix
 SELECT p.STOKNO FROM stok_kod_onek p JOIN stoklar s ON s.STOKNO = p.STOKNO
 WHERE p.ONEK = ? AND s.AKTIF = 1
-  AND NOT EXISTS (SELECT 1 FROM json_each(?) w
-                  WHERE instr((SELECT METIN FROM stok_arama WHERE stok_arama.rowid = p.STOKNO), w.value) = 0)
+  AND velun_has_words((SELECT METIN FROM stok_arama WHERE stok_arama.rowid = p.STOKNO), ?)
 ORDER BY p.STOKNO LIMIT ?;
 
 -- The bulk-load bracket: while the row in stok_arama_askida exists the triggers keep out, and the index
