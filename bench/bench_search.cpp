@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
+#include <algorithm>
 
 using namespace velun;
 
@@ -187,7 +188,20 @@ int main(int argc, char** argv)
         out << "  " << label.leftJustified(28) << " \"" << text << "\": " << rows << " rows, end to end "
             << QString::number(endToEnd, 'f', 1) << " ms, at the server " << QString::number(atServer, 'f', 1)
             << " ms";
-        if (appserver::search::searchWords(text).first().size() >= 3) {
+        const QStringList words = appserver::search::searchWords(text);
+        if (words.first().size() < 3 &&
+            std::all_of(words.begin(), words.end(), [](const QString& w) { return w.size() < 3; })) {
+            // The store's code-prefix lookup alone: the longest word as the prefix, every word checked.
+            QString prefix;
+            for (const QString& w : words)
+                if (w.size() > prefix.size())
+                    prefix = w;
+            size_t found = 0;
+            const double raw = bench::medianMs(
+                runs, [&] { found = database.itemsWithCodePrefix(prefix, words, 500).size(); });
+            out << "; prefix index " << found << " rows " << QString::number(raw, 'f', 2) << " ms";
+        }
+        if (words.first().size() >= 3) {
             int rawRows = 0;
             const double raw =
                 bench::medianMs(runs, [&] { rawRows = rawIndexRows(database.connection(), text); });

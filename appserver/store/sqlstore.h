@@ -119,6 +119,8 @@ public:
     std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) override;
 
     QStringList statementNames() const override;
+    // The statement specs of this store: the common ones and the backend's own.
+    std::vector<StatementSpec> allStatements() const;
 
 protected:
     // driver: the Qt SQL driver ("QSQLITE", "QPSQL"); statementsResource: the backend's statements.sql.
@@ -178,8 +180,6 @@ protected:
     static QStringList scriptStatements(const QString& script);
     static QString readResource(const QString& path);
 
-    // The statement specs of this store: the common ones and the backend's own.
-    std::vector<StatementSpec> allStatements() const;
     const StatementSpec& statementSpec(const QString& name) const;
     int transactionDepth();
 

@@ -12,6 +12,7 @@
 #include "tests/support/testserver.h"
 
 #include <QCryptographicHash>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -283,6 +284,46 @@ private slots:
         QVERIFY(QSqlDatabase::connectionNames().contains(name));
         database.reset();
         QVERIFY(!QSqlDatabase::connectionNames().contains(name));
+    }
+
+    // A transaction that lost a race (as a PostgreSQL serialisation failure says) runs again from the
+    // start, its first attempt undone; a race lost every time ends in the error.
+    void aTransactionThatLostARaceRunsAgain()
+    {
+        // A store whose "lost race" is the error a trigger raises for the key "race".
+        struct RacingStore : Database
+        {
+            using Database::Database;
+            bool isConflict(const QSqlError& error) const override
+            {
+                return error.text().contains(u"velun-race");
+            }
+        };
+        QTemporaryDir dir;
+        RacingStore store(dir.filePath(QStringLiteral("race.db")));
+        store.migrate();
+        QSqlDatabase db = store.connection();
+        exec(db, QStringLiteral("CREATE TRIGGER race BEFORE INSERT ON settings WHEN NEW.key = 'race' "
+                                "BEGIN SELECT RAISE(ABORT, 'velun-race'); END"));
+        int attempts = 0;
+        store.transaction([&] {
+            ++attempts;
+            store.setSetting(QStringLiteral("attempt %1").arg(attempts), QStringLiteral("x"));
+            if (attempts < 3)
+                store.setSetting(QStringLiteral("race"), QStringLiteral("x"));
+        });
+        QCOMPARE(attempts, 3);
+        QVERIFY(store.setting(QStringLiteral("attempt 1")).isNull());
+        QVERIFY(store.setting(QStringLiteral("attempt 2")).isNull());
+        QCOMPARE(store.setting(QStringLiteral("attempt 3")), QStringLiteral("x"));
+
+        attempts = 0;
+        QVERIFY_THROWS_EXCEPTION(store::TransactionConflict, store.transaction([&] {
+            ++attempts;
+            store.setSetting(QStringLiteral("race"), QStringLiteral("x"));
+        }));
+        QVERIFY(attempts > 1);
+        QVERIFY(store.setting(QStringLiteral("race")).isNull());
     }
 
     void aFailedTransactionLeavesNothing()

@@ -106,3 +106,18 @@ WHEN NOT EXISTS (SELECT 1 FROM stok_arama_askida)
 BEGIN
     INSERT INTO stok_arama_yenile(STOKNO) VALUES (OLD.STOKNO);
 END;
+
+-- The child keys of the foreign keys get indexes: checking or following a key (deleting an item or a
+-- user, and the check an insert into the parent table may run) then reads only the rows of that key.
+CREATE INDEX IF NOT EXISTS kullanicilar_satici ON kullanicilar(SATICINO);
+CREATE INDEX IF NOT EXISTS sepet_stok ON sepet(STOKNO);
+CREATE INDEX IF NOT EXISTS sepet_veren ON sepet(VERENIDNO);
+CREATE INDEX IF NOT EXISTS sepet_silinenler_silen ON sepet_silinenler(SILEN);
+CREATE INDEX IF NOT EXISTS siparisler_veren ON siparisler(VERENIDNO);
+CREATE INDEX IF NOT EXISTS siparis_satirlari_veren ON siparis_satirlari(VERENIDNO);
+CREATE INDEX IF NOT EXISTS bakiye_hareketleri_satir ON bakiye_hareketleri(SATIRNO);
+CREATE INDEX IF NOT EXISTS bakiye_hareketleri_degistiren ON bakiye_hareketleri(DEGISTIREN);
+CREATE INDEX IF NOT EXISTS faturalar_siparis ON faturalar(SIPARISIDNO);
+CREATE INDEX IF NOT EXISTS faturalar_satici ON faturalar(SATICINO);
+CREATE INDEX IF NOT EXISTS fatura_satirlari_stok ON fatura_satirlari(STOKNO);
+CREATE INDEX IF NOT EXISTS giden_mailler_kullanici ON giden_mailler(KULLANICI);
