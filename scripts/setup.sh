@@ -18,7 +18,7 @@ done
 
 PACKAGES=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins
+  qt6-base-dev qt6-svg-dev libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-qpa-plugins
   libgl-dev libxkbcommon-dev
   rapidjson-dev libsimdjson-dev
   sqlite3 fonts-dejavu-core
@@ -30,6 +30,9 @@ if ((tests)); then
   PACKAGES+=(xvfb xauth python3 python3-xlrd libreoffice-calc-nogui)
   # The tests run where the users are: a Turkish desktop.
   PACKAGES+=(locales)
+  # The server tests run on PostgreSQL too: a throwaway cluster per test run (scripts/pg-test-cluster.sh),
+  # started from the binaries of the package (pg_trgm comes with them); no system service is used.
+  PACKAGES+=(postgresql)
 fi
 if ((ci)); then
   PACKAGES+=(git clang-format-14)

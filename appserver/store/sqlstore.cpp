@@ -498,6 +498,17 @@ QSqlQuery SqlStore::runOnce(const QString& sql, const QVariantList& binds)
 {
     QSqlQuery q(connection());
     q.setForwardOnly(true);
+    if (binds.isEmpty()) {
+        // Run as it is, not prepared: PostgreSQL prepares queries and data changes only, not COMMIT,
+        // SAVEPOINT, ROLLBACK or schema statements.
+        if (!q.exec(sql)) {
+            const QString why = driverText(q.lastError());
+            if (isConflict(q.lastError()))
+                throw TransactionConflict(why);
+            throw DatabaseError(QStringLiteral("%1 (%2)").arg(why, sql));
+        }
+        return q;
+    }
     if (!q.prepare(sql)) {
         const QString why = driverText(q.lastError());
         if (isConflict(q.lastError()))

@@ -1,0 +1,467 @@
+-- Every statement the PostgreSQL store runs, by name (store/statements.cpp lists the names with sample
+-- binds for the plan test). Each starts with a "-- name:" line; comment lines are dropped. Binds are
+-- positional ("?") unless a statement says otherwise; a list of numbers or words is bound as one JSON
+-- array text. The answers are those of the SQLite store's statements of the same names: the same columns
+-- in the same order with the same types (integers bigint, reals double precision, flags 0 or 1).
+-- A bind whose type its place does not tell is cast. Columns read by name are named in upper case.
+
+-- ---- settings ---------------------------------------------------------------------------------
+
+-- name: settings.get
+SELECT value FROM settings WHERE key = ?;
+
+-- name: settings.set
+INSERT INTO settings(key, value) VALUES(?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value;
+
+-- ---- people: machines, users, customers ---------------------------------------------------------
+
+-- A dealer's representative is the one of the dealer's customer; a representative is its own.
+-- name: people.machine_user
+SELECT k.SIRANO, k.ADI, k.SIFRE, k.MAIL, k.MUSTERITIPI, k.AKTIF,
+       COALESCE(c.CARINO, 0), COALESCE(c.CARIADI, ''), COALESCE(c.CARIKOD, ''), COALESCE(c.AKTIF, 1),
+       COALESCE(s.SATICINO, 0), COALESCE(s.SATICIADI, ''), COALESCE(s.SATICITELEFON, ''), COALESCE(s.SATICIMAIL, '')
+FROM makineler m JOIN kullanicilar k ON k.SIRANO = m.KULLANICI
+LEFT JOIN cariler c ON c.CARINO = k.CARINO
+LEFT JOIN saticilar s ON s.SATICINO = CASE WHEN k.MUSTERITIPI IN (1, 2) THEN COALESCE(k.SATICINO, c.SATICINO)
+                                           ELSE COALESCE(c.SATICINO, k.SATICINO) END
+WHERE m.BILGISAYARID = ?;
+
+-- name: people.customer_exists
+SELECT 1 FROM cariler WHERE CARINO = ?;
+
+-- name: people.customer_of_rep
+SELECT 1 FROM cariler WHERE CARINO = ? AND SATICINO = ?;
+
+-- The lowest type among the customer's active dealer logins (0 when it has none).
+-- name: people.customer_dealer_type
+SELECT COALESCE(MIN(MUSTERITIPI), 0) FROM kullanicilar WHERE CARINO = ? AND AKTIF = 1 AND MUSTERITIPI IN (3, 4);
+
+-- name: people.customer_discount
+SELECT INDIRIM FROM cariler WHERE CARINO = ?;
+
+-- By position: the fields of CustomerDetails in their order.
+-- name: people.customer_details
+SELECT c.CARINO, c.CARIKOD, c.CARIADI, c.YETKILI, c.ADRES1, c.ADRES2, c.ILCE, c.SEHIR, c.ULKE,
+       c.TEL1, c.TEL2, c.FAX1, c.FAX2, c.GSM, c.EMAIL, c.VERGIDAIRESI, c.VERGINO, c.OZELKOD, c.ANAGRUP, c.ALTGRUP,
+       COALESCE((SELECT SUM(h.BORC) FROM cari_hareketler h WHERE h.CARINO = c.CARINO), 0),
+       COALESCE((SELECT SUM(h.ALACAK) FROM cari_hareketler h WHERE h.CARINO = c.CARINO), 0),
+       COALESCE(s.SATICIADI, ''), COALESCE(s.SATICITELEFON, ''), COALESCE(s.SATICIMAIL, '')
+FROM cariler c LEFT JOIN saticilar s ON s.SATICINO = c.SATICINO
+WHERE c.CARINO = ?;
+
+-- name: people.rep_exists
+SELECT 1 FROM saticilar WHERE SATICINO = ?;
+
+-- name: people.user_by_name
+SELECT SIRANO, MUSTERITIPI, COALESCE(CARINO, 0) FROM kullanicilar WHERE ADI = ?;
+
+-- Binds: name, password, type, active, customer, representative, mail; NULL takes the default.
+-- name: people.add_user
+INSERT INTO kullanicilar(ADI, SIFRE, MUSTERITIPI, AKTIF, CARINO, SATICINO, MAIL)
+VALUES(?, ?, COALESCE(CAST(? AS bigint), 3), COALESCE(CAST(? AS bigint), 1), ?, ?, COALESCE(CAST(? AS text), ''))
+RETURNING SIRANO;
+
+-- Named binds; NULL keeps a field, a customer or representative changes only when its flag is 1.
+-- name: people.update_user
+UPDATE kullanicilar
+SET SIFRE = COALESCE(CAST(:password AS text), SIFRE),
+    MUSTERITIPI = COALESCE(CAST(:type AS bigint), MUSTERITIPI),
+    AKTIF = COALESCE(CAST(:active AS bigint), AKTIF),
+    CARINO = CASE WHEN CAST(:setCustomer AS bigint) = 1 THEN CAST(:customer AS bigint) ELSE CARINO END,
+    SATICINO = CASE WHEN CAST(:setRep AS bigint) = 1 THEN CAST(:rep AS bigint) ELSE SATICINO END,
+    MAIL = COALESCE(CAST(:mail AS text), MAIL)
+WHERE ADI = :name;
+
+-- name: people.users
+SELECT k.SIRANO, k.ADI, k.MUSTERITIPI, k.AKTIF, COALESCE(k.CARINO, 0), COALESCE(c.CARIADI, ''),
+       COALESCE(k.SATICINO, 0), k.MAIL, (SELECT COUNT(*) FROM makineler m WHERE m.KULLANICI = k.SIRANO)
+FROM kullanicilar k LEFT JOIN cariler c ON c.CARINO = k.CARINO
+ORDER BY k.SIRANO;
+
+-- name: people.machine_owner
+SELECT k.ADI FROM makineler m JOIN kullanicilar k ON k.SIRANO = m.KULLANICI WHERE m.BILGISAYARID = ?;
+
+-- name: people.register_machine
+INSERT INTO makineler(BILGISAYARID, KULLANICI, KAYITTARIHI) VALUES(?, ?, ?)
+ON CONFLICT(BILGISAYARID) DO UPDATE SET KULLANICI = excluded.KULLANICI, KAYITTARIHI = excluded.KAYITTARIHI;
+
+-- name: people.unregister_machine
+DELETE FROM makineler WHERE BILGISAYARID = ?;
+
+-- name: people.machines
+SELECT m.BILGISAYARID, k.ADI, m.KAYITTARIHI FROM makineler m JOIN kullanicilar k ON k.SIRANO = m.KULLANICI
+ORDER BY m.BILGISAYARID COLLATE "C";
+
+-- Whether people or items are in the store (the demo data goes only into an empty one).
+-- name: people.store_holds_data
+SELECT CAST(EXISTS (SELECT 1 FROM kullanicilar) OR EXISTS (SELECT 1 FROM cariler) OR EXISTS (SELECT 1 FROM stoklar)
+            AS integer);
+
+-- ---- mails --------------------------------------------------------------------------------------
+
+-- name: mails.add
+INSERT INTO giden_mailler(YONTEM, BILGISAYARID, KULLANICI, ALICI, BASLIK, FIRMAADI, ADRES1, ADRES2, ILCE, SEHIR,
+                          TELEFON, FAX, VD, VN, YETKILI, KULLANICIADI, SIFRE, MAIL, KARGOAMBAR, KONU, TARIH)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
+
+-- By position: number, date, method, state, machine, user, recipient, the fifteen texts, message, sent, error.
+-- name: mails.list
+SELECT g.SIRANO, g.TARIH, g.YONTEM, g.DURUM, g.BILGISAYARID, COALESCE(k.ADI, ''), g.ALICI,
+       g.BASLIK, g.FIRMAADI, g.ADRES1, g.ADRES2, g.ILCE, g.SEHIR, g.TELEFON, g.FAX, g.VD, g.VN,
+       g.YETKILI, g.KULLANICIADI, g.SIFRE, g.MAIL, g.KARGOAMBAR, g.KONU, g.GONDERIMTARIHI, g.HATA
+FROM giden_mailler g LEFT JOIN kullanicilar k ON k.SIRANO = g.KULLANICI
+ORDER BY g.SIRANO;
+
+-- ---- catalogue: search ---------------------------------------------------------------------------
+-- The search tables hold the active items only (the triggers of migration 2 and 4 keep them so), and each
+-- search answers from them alone.
+
+-- Active items one of whose folded codes equals the text. Binds: folded text, limit.
+-- name: search.exact_code
+SELECT STOKNO FROM stok_kod WHERE KOD = ? ORDER BY STOKNO LIMIT ?;
+
+-- Active items holding every long word and every short word, by stock number. Binds: three LIKE patterns
+-- ('%WORD%') that the trigram index answers (the longest words; a repeated pattern when there are fewer),
+-- the other words as a JSON array checked on the folded text of the candidates, limit. The candidates
+-- come from the index alone, whatever the order asked for.
+-- name: search.words
+WITH m AS MATERIALIZED (
+    SELECT a.STOKNO, a.METIN FROM stok_arama a
+    WHERE a.METIN LIKE CAST(? AS text) AND a.METIN LIKE CAST(? AS text) AND a.METIN LIKE CAST(? AS text))
+SELECT m.STOKNO FROM m
+WHERE NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v) WHERE strpos(m.METIN, w.v) = 0)
+ORDER BY m.STOKNO LIMIT ?;
+
+-- Active items with a code that starts with a word of one or two characters, holding every short word
+-- too, in stock-number order straight from the prefix index, which stops after the rows it shows.
+-- Binds: prefix, short words, limit.
+-- name: search.code_prefix
+SELECT p.STOKNO FROM stok_kod_onek p
+WHERE p.ONEK = ?
+  AND NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v)
+                  WHERE strpos((SELECT a.METIN FROM stok_arama a WHERE a.STOKNO = p.STOKNO), w.v) = 0)
+ORDER BY p.STOKNO LIMIT ?;
+
+-- The bulk-load bracket: in a transaction that suspends it, the triggers keep out of the index, which is
+-- built once at the end, each text and code folded once, each item's codes and prefixes told apart
+-- among themselves. The GIN index and the primary keys are dropped and made again around the fill,
+-- which builds them far faster than row by row.
+-- name: search.suspend
+SELECT set_config('velun.search_suspended', 'on', true);
+
+-- name: search.resume
+SELECT set_config('velun.search_suspended', 'off', true);
+
+-- Memory for the sorts and index builds of this transaction.
+-- name: search.memory
+SET LOCAL work_mem = '64MB';
+SET LOCAL maintenance_work_mem = '256MB';
+
+-- name: search.clear
+TRUNCATE stok_arama, stok_kod, stok_kod_onek;
+
+-- name: search.drop_indexes
+DROP INDEX IF EXISTS stok_arama_metin;
+ALTER TABLE stok_kod DROP CONSTRAINT IF EXISTS stok_kod_pkey;
+ALTER TABLE stok_kod_onek DROP CONSTRAINT IF EXISTS stok_kod_onek_pkey;
+
+-- name: search.create_indexes
+ALTER TABLE stok_kod ADD CONSTRAINT stok_kod_pkey PRIMARY KEY (KOD, STOKNO);
+ALTER TABLE stok_kod_onek ADD CONSTRAINT stok_kod_onek_pkey PRIMARY KEY (ONEK, STOKNO);
+CREATE INDEX IF NOT EXISTS stok_arama_metin ON stok_arama USING gin (METIN gin_trgm_ops);
+
+-- name: search.fill_text
+INSERT INTO stok_arama(STOKNO, METIN)
+SELECT s.STOKNO,
+       velun_fold(s.BARKOD || chr(31) || s.FINISHKOD || chr(31) || s.PKOD || chr(31) || s.DPKOD || chr(31) ||
+                  s.URETICIKODU || chr(31) || s.ADI || chr(31) || s.DIGERADI || chr(31) || s.MARKA || chr(31) ||
+                  s.MODEL || chr(31) || s.OZELKOD || chr(31) || COALESCE(o.OEMLER, ''))
+FROM stoklar s
+LEFT JOIN (SELECT STOKNO, string_agg(OEMNO, chr(31) ORDER BY SIRA) AS OEMLER FROM stok_oem GROUP BY STOKNO) o
+       ON o.STOKNO = s.STOKNO
+WHERE s.AKTIF = 1
+ORDER BY s.STOKNO;
+
+-- name: search.fill_codes
+INSERT INTO stok_kod(KOD, STOKNO)
+SELECT k.KOD, s.STOKNO
+FROM stoklar s
+CROSS JOIN LATERAL (SELECT DISTINCT velun_fold(c.KOD) AS KOD
+                    FROM (SELECT v.KOD FROM (VALUES (s.BARKOD), (s.FINISHKOD), (s.PKOD), (s.DPKOD), (s.URETICIKODU)) v(KOD)
+                          UNION ALL SELECT o.OEMNO FROM stok_oem o WHERE o.STOKNO = s.STOKNO) c) k
+WHERE s.AKTIF = 1 AND k.KOD <> '';
+
+-- name: search.fill_prefixes
+INSERT INTO stok_kod_onek(ONEK, STOKNO)
+SELECT p.ONEK, s.STOKNO
+FROM stoklar s
+CROSS JOIN LATERAL (SELECT left(k.KOD, 1) AS ONEK FROM stok_kod k WHERE k.STOKNO = s.STOKNO
+                    UNION SELECT left(k.KOD, 2) FROM stok_kod k WHERE k.STOKNO = s.STOKNO AND length(k.KOD) >= 2) p
+WHERE s.AKTIF = 1;
+
+-- Statistics for the planner once a bulk load has changed the catalogue.
+-- name: search.analyze
+ANALYZE stoklar, stok_oem, stok_depo, stok_arama, stok_kod, stok_kod_onek;
+
+-- ---- catalogue: items ----------------------------------------------------------------------------
+
+-- The list columns of the stock numbers of a JSON array (bound twice), in the array's order; by position,
+-- the fields of CatalogueItem. The states follow the rule of the stok_depo_durum and stok_durum views;
+-- the totals are summed here for the asked items only. Whether an item has a picture is a scalar
+-- subquery, not EXISTS, which the planner may answer by hashing the whole picture table.
+-- name: items.rows
+SELECT s.STOKNO, s.BARKOD, s.BARKODNO, s.FINISHKOD, s.PKOD, s.DPKOD,
+       COALESCE((SELECT string_agg(o.OEMNO, ' ' ORDER BY o.SIRA) FROM stok_oem o WHERE o.STOKNO = s.STOKNO), ''),
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 1), ''),
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 2), ''),
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 3), ''),
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 4), ''),
+       s.URETICIKODU, s.ADI, s.DIGERADI, s.MARKA, s.MODEL, s.OZELKOD, s.ANAGRUP, s.BIRIM, s.KDV, s.FIYAT, s.ISK1,
+       s.KAMPANYALI, s.KAMPFIYAT, s.YENI, CAST(COALESCE((SELECT 1 FROM stok_resim r WHERE r.STOKNO = s.STOKNO), 0) AS bigint),
+       CAST(CASE WHEN COALESCE(t.MIKTAR, 0) > 0 AND t.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN COALESCE(t.MIKTAR, 0) > 0 THEN 2
+                 WHEN COALESCE(t.YOLDA, 0) > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
+                 ELSE 0 END AS bigint),
+       CAST(COALESCE((SELECT CASE WHEN d.MIKTAR > 0 AND d.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d.MIKTAR > 0 THEN 2
+                                  WHEN d.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
+                                  ELSE 0 END
+                      FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
+                      WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ISTANBUL'),
+                     CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END) AS bigint),
+       CAST(COALESCE((SELECT CASE WHEN d.MIKTAR > 0 AND d.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d.MIKTAR > 0 THEN 2
+                                  WHEN d.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
+                                  ELSE 0 END
+                      FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
+                      WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ANTEP'),
+                     CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END) AS bigint),
+       COALESCE(t.MIKTAR, 0),
+       COALESCE((SELECT d.MIKTAR FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
+                 WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ISTANBUL'), 0),
+       COALESCE((SELECT d.MIKTAR FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
+                 WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ANTEP'), 0),
+       COALESCE((SELECT SUM(ss.KALAN) FROM siparis_satirlari ss WHERE ss.STOKNO = s.STOKNO AND ss.KALAN > 0), 0),
+       COALESCE(t.YOLDA, 0)
+FROM json_array_elements_text(CAST(? AS json)) WITH ORDINALITY j(v, n)
+JOIN stoklar s ON s.STOKNO = CAST(j.v AS bigint)
+LEFT JOIN (SELECT d.STOKNO, SUM(d.MIKTAR) AS MIKTAR, SUM(d.YOLDA) AS YOLDA
+           FROM json_array_elements_text(CAST(? AS json)) x(v) JOIN stok_depo d ON d.STOKNO = CAST(x.v AS bigint)
+           GROUP BY d.STOKNO) t ON t.STOKNO = s.STOKNO
+ORDER BY j.n;
+
+-- name: items.picture
+SELECT RESIM FROM stok_resim WHERE STOKNO = ?;
+
+-- Newest first: the most recently added items have the highest numbers.
+-- name: items.new
+SELECT STOKNO FROM stoklar WHERE YENI = 1 AND AKTIF = 1 ORDER BY STOKNO DESC LIMIT ?;
+
+-- name: items.campaign
+SELECT s.STOKNO FROM stoklar s WHERE s.KAMPANYALI = 1 AND s.AKTIF = 1 AND s.KAMPFIYAT > 0
+ORDER BY s.STOKNO LIMIT ?;
+
+-- Campaign items with something to deliver: a state other than "Yok".
+-- name: items.campaign_deliverable
+SELECT s.STOKNO FROM stoklar s WHERE s.KAMPANYALI = 1 AND s.AKTIF = 1 AND s.KAMPFIYAT > 0
+  AND (s.TEDARIKDURUMU <> 0
+       OR (SELECT SUM(d.MIKTAR) FROM stok_depo d WHERE d.STOKNO = s.STOKNO) > 0
+       OR (SELECT SUM(d.YOLDA) FROM stok_depo d WHERE d.STOKNO = s.STOKNO) > 0)
+ORDER BY s.STOKNO LIMIT ?;
+
+-- ---- catalogue: import ---------------------------------------------------------------------------
+
+-- name: items.warehouses
+SELECT DEPONO, DEPOADI FROM depolar ORDER BY DEPONO;
+
+-- name: items.by_barcode
+SELECT STOKNO FROM stoklar WHERE BARKOD = ?;
+
+-- name: items.add
+INSERT INTO stoklar(BARKOD, ADI, FIYAT) VALUES(?, ?, ?) RETURNING STOKNO;
+
+-- Named binds, one per column an import may set besides the barcode (NULL keeps the column), and :stokno.
+-- name: items.update
+UPDATE stoklar
+SET ADI = COALESCE(CAST(:ADI AS text), ADI), FINISHKOD = COALESCE(CAST(:FINISHKOD AS text), FINISHKOD),
+    PKOD = COALESCE(CAST(:PKOD AS text), PKOD), DPKOD = COALESCE(CAST(:DPKOD AS text), DPKOD),
+    URETICIKODU = COALESCE(CAST(:URETICIKODU AS text), URETICIKODU),
+    DIGERADI = COALESCE(CAST(:DIGERADI AS text), DIGERADI), MARKA = COALESCE(CAST(:MARKA AS text), MARKA),
+    MODEL = COALESCE(CAST(:MODEL AS text), MODEL), OZELKOD = COALESCE(CAST(:OZELKOD AS text), OZELKOD),
+    ANAGRUP = COALESCE(CAST(:ANAGRUP AS text), ANAGRUP), ALTGRUP = COALESCE(CAST(:ALTGRUP AS text), ALTGRUP),
+    DEPARTMAN = COALESCE(CAST(:DEPARTMAN AS text), DEPARTMAN), RENK = COALESCE(CAST(:RENK AS text), RENK),
+    BEDEN = COALESCE(CAST(:BEDEN AS text), BEDEN), BIRIM = COALESCE(CAST(:BIRIM AS text), BIRIM),
+    BARKODNO = COALESCE(CAST(:BARKODNO AS bigint), BARKODNO), KDV = COALESCE(CAST(:KDV AS double precision), KDV),
+    FIYAT = COALESCE(CAST(:FIYAT AS double precision), FIYAT), ISK1 = COALESCE(CAST(:ISK1 AS double precision), ISK1),
+    ISK2 = COALESCE(CAST(:ISK2 AS double precision), ISK2), ISK3 = COALESCE(CAST(:ISK3 AS double precision), ISK3),
+    ISK4 = COALESCE(CAST(:ISK4 AS double precision), ISK4),
+    KAMPANYALI = COALESCE(CAST(:KAMPANYALI AS bigint), KAMPANYALI),
+    KAMPFIYAT = COALESCE(CAST(:KAMPFIYAT AS double precision), KAMPFIYAT), YENI = COALESCE(CAST(:YENI AS bigint), YENI),
+    TEDARIKDURUMU = COALESCE(CAST(:TEDARIKDURUMU AS bigint), TEDARIKDURUMU),
+    KRITIKMIKTAR = COALESCE(CAST(:KRITIKMIKTAR AS double precision), KRITIKMIKTAR)
+WHERE STOKNO = :stokno;
+
+-- name: items.delete_oems
+DELETE FROM stok_oem WHERE STOKNO = ?;
+
+-- name: items.add_oem
+INSERT INTO stok_oem(STOKNO, SIRA, OEMNO) VALUES(?, ?, ?);
+
+-- name: items.set_quantity
+INSERT INTO stok_depo(STOKNO, DEPONO, MIKTAR) VALUES(?, ?, ?)
+ON CONFLICT(STOKNO, DEPONO) DO UPDATE SET MIKTAR = excluded.MIKTAR;
+
+-- name: items.set_on_the_way
+INSERT INTO stok_depo(STOKNO, DEPONO, YOLDA) VALUES(?, ?, ?)
+ON CONFLICT(STOKNO, DEPONO) DO UPDATE SET YOLDA = excluded.YOLDA;
+
+-- Every item has a row in every warehouse, so its state there is defined.
+-- name: items.fill_warehouses
+INSERT INTO stok_depo(STOKNO, DEPONO) SELECT CAST(? AS bigint), DEPONO FROM depolar
+ON CONFLICT(STOKNO, DEPONO) DO NOTHING;
+
+-- ---- accounts ------------------------------------------------------------------------------------
+
+-- name: accounts.tolerance
+SELECT VADEKONTROLGUN FROM cariler WHERE CARINO = ?;
+
+-- name: accounts.credit
+SELECT COALESCE(SUM(ALACAK), 0) FROM cari_hareketler WHERE CARINO = ?;
+
+-- Oldest first: payments settle them in this order.
+-- name: accounts.debts
+SELECT BORC, VADETARIHI FROM cari_hareketler WHERE CARINO = ? AND BORC > 0
+ORDER BY COALESCE(VADETARIHI, TARIH) COLLATE "C", TARIH COLLATE "C", IDNO;
+
+-- ---- basket --------------------------------------------------------------------------------------
+
+-- By position: the fields of ItemTerms. Binds: customer, stock number; active items only.
+-- name: basket.item_terms
+SELECT s.BARKOD, s.ADI, s.FIYAT, s.KDV, s.KAMPANYALI, s.KAMPFIYAT, s.ISK1,
+       COALESCE((SELECT INDIRIM FROM cariler WHERE CARINO = CAST(? AS bigint)), 0)
+FROM stoklar s WHERE s.STOKNO = ? AND s.AKTIF = 1;
+
+-- name: basket.line_of_item
+SELECT SIRANO, MIKTAR FROM sepet WHERE CARINO = ? AND STOKNO = ? ORDER BY SIRANO LIMIT 1;
+
+-- name: basket.line_item
+SELECT STOKNO FROM sepet WHERE SIRANO = ? AND CARINO = ?;
+
+-- name: basket.line_customer
+SELECT CARINO FROM sepet WHERE SIRANO = ?;
+
+-- name: basket.add_line
+INSERT INTO sepet(CARINO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, INDIRIMORANI1, KDV, KAMPANYALI, TUTAR,
+                  INDIRIMTUTAR, NETBIRIMFIYAT, NETTUTAR, VERGITUTARI, KDVLITUTAR, SEC, VERENIDNO, TARIH)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?);
+
+-- An add selects the line (the mark bound as 1); a change keeps the user's mark (0).
+-- name: basket.update_line
+UPDATE sepet SET BARKOD = ?, STOKADI = ?, MIKTAR = ?, BIRIMFIYAT = ?, INDIRIMORANI1 = ?, KDV = ?, KAMPANYALI = ?,
+                 TUTAR = ?, INDIRIMTUTAR = ?, NETBIRIMFIYAT = ?, NETTUTAR = ?, VERGITUTARI = ?, KDVLITUTAR = ?,
+                 SEC = CASE WHEN CAST(? AS bigint) = 1 THEN 1 ELSE SEC END, VERENIDNO = ?
+WHERE SIRANO = ?;
+
+-- The basket as the client lists it; columns by name. DURUM is the Istanbul warehouse's state (its
+-- column is headed ISTANBUL), ANTEP the other's, each from the line's own warehouse row: only the
+-- basket's items are read.
+-- name: basket.lines
+SELECT b.SEC AS "SEC",
+       CAST(CASE WHEN d1.STOKNO IS NULL THEN 0
+                 WHEN d1.MIKTAR > 0 AND d1.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d1.MIKTAR > 0 THEN 2
+                 WHEN d1.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
+                 ELSE 0 END AS bigint) AS "DURUM",
+       CAST(CASE WHEN d2.STOKNO IS NULL THEN 0
+                 WHEN d2.MIKTAR > 0 AND d2.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d2.MIKTAR > 0 THEN 2
+                 WHEN d2.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
+                 ELSE 0 END AS bigint) AS "ANTEP",
+       b.TARIH AS "VERILISTARIHI", b.SIRANO AS "SIRANO", CAST(0 AS bigint) AS "SIPARISNO", b.CARINO AS "CARINO",
+       b.TARIH AS "TARIH", CAST(0 AS bigint) AS "AKTAR", b.STOKNO AS "STOKNO", b.BARKOD AS "BARKOD",
+       s.FINISHKOD AS "FINISHKOD",
+       COALESCE((SELECT string_agg(o.OEMNO, ' ' ORDER BY o.SIRA) FROM stok_oem o WHERE o.STOKNO = b.STOKNO), '') AS "OEMNO",
+       b.STOKADI AS "STOKADI", b.MIKTAR AS "MIKTAR", b.BIRIMFIYAT AS "BIRIMFIYAT", b.TUTAR AS "TUTAR",
+       b.INDIRIMORANI1 AS "INDIRIMORANI1", b.INDIRIMORANI2 AS "INDIRIMORANI2", b.INDIRIMORANI3 AS "INDIRIMORANI3",
+       b.INDIRIMTUTAR AS "INDIRIMTUTAR", b.NETBIRIMFIYAT AS "NETBIRIMFIYAT", b.KDV AS "KDV",
+       b.VERGITUTARI AS "VERGITUTARI", b.NETTUTAR AS "NETTUTAR", b.KDVLITUTAR AS "KDVLITUTAR", b.KUR AS "KUR",
+       b.KURTL AS "KURTL", b.VERENIDNO AS "VERENIDNO", substr(b.TARIH, 12, 5) AS "SAAT",
+       CAST(0 AS bigint) AS "TESLIMID", CAST(0 AS bigint) AS "KARGOID",
+       b.ACIKLAMA AS "ACIKLAMA", CAST(0 AS bigint) AS "IDNO", b.VERENIDNO AS "VERENSIRANO",
+       COALESCE(k.ADI, '') AS "VEREN", c.CARIKOD AS "CARIKOD", c.CARIADI AS "CARIADI",
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = b.STOKNO AND SIRA = 1), '') AS "OEM1",
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = b.STOKNO AND SIRA = 2), '') AS "OEM2",
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = b.STOKNO AND SIRA = 3), '') AS "OEM3",
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = b.STOKNO AND SIRA = 4), '') AS "OEM4",
+       b.STOKNO AS "STOK_STOKNO", s.URETICIKODU AS "URETICIKODU", s.DIGERADI AS "DIGERADI", s.DPKOD AS "DPKOD",
+       s.MARKA AS "MARKA", s.MODEL AS "MODEL", s.ANAGRUP AS "ANAGRUP", s.OZELKOD AS "OZELKOD", s.PKOD AS "PKOD",
+       COALESCE((SELECT SUM(l.KALAN) FROM siparis_satirlari l JOIN siparisler o ON o.IDNO = l.IDNO
+                 WHERE o.CARINO = b.CARINO AND l.STOKNO = b.STOKNO), 0) AS "KALAN"
+FROM sepet b JOIN stoklar s ON s.STOKNO = b.STOKNO JOIN cariler c ON c.CARINO = b.CARINO
+LEFT JOIN kullanicilar k ON k.SIRANO = b.VERENIDNO
+LEFT JOIN stok_depo d1 ON d1.STOKNO = b.STOKNO AND d1.DEPONO = 1
+LEFT JOIN stok_depo d2 ON d2.STOKNO = b.STOKNO AND d2.DEPONO = 2
+WHERE b.CARINO = ?
+ORDER BY b.SIRANO;
+
+-- Binds: note, user, date, line.
+-- name: basket.log_deleted_line
+INSERT INTO sepet_silinenler(CARINO, STOKNO, MIKTAR, ACIKLAMA, SILEN, TARIH)
+SELECT CARINO, STOKNO, MIKTAR, CAST(? AS text), CAST(? AS bigint), CAST(? AS text) FROM sepet WHERE SIRANO = ?;
+
+-- name: basket.delete_line
+DELETE FROM sepet WHERE SIRANO = ?;
+
+-- Binds: note, user, date, customer.
+-- name: basket.log_deleted_all
+INSERT INTO sepet_silinenler(CARINO, STOKNO, MIKTAR, ACIKLAMA, SILEN, TARIH)
+SELECT CARINO, STOKNO, MIKTAR, CAST(? AS text), CAST(? AS bigint), CAST(? AS text) FROM sepet WHERE CARINO = ?;
+
+-- name: basket.delete_all
+DELETE FROM sepet WHERE CARINO = ?;
+
+-- name: basket.mark_line
+UPDATE sepet SET SEC = ? WHERE SIRANO = ?;
+
+-- name: basket.has_selected
+SELECT 1 FROM sepet WHERE CARINO = ? AND SEC = 1 LIMIT 1;
+
+-- ---- orders --------------------------------------------------------------------------------------
+
+-- Identifier first, name second: the client reads these two by position. Columns by name.
+-- name: orders.delivery_options
+SELECT SIRANO AS "SIRANO", ADI AS "ADI" FROM teslim_secenekleri WHERE AKTIF = 1 ORDER BY SIRA, SIRANO;
+
+-- name: orders.cargo_kinds
+SELECT SIRANO AS "SIRANO", ADI AS "ADI" FROM kargo_turleri WHERE AKTIF = 1 ORDER BY SIRA, SIRANO;
+
+-- name: orders.cargo_firms
+SELECT ADI AS "ADI", SIRANO AS "SIRANO", UYARI AS "UYARI" FROM kargo_firmalari WHERE KARGOTURU = ? AND AKTIF = 1
+ORDER BY SIRA, SIRANO;
+
+-- name: orders.delivery_option_active
+SELECT 1 FROM teslim_secenekleri WHERE SIRANO = ? AND AKTIF = 1;
+
+-- name: orders.cargo_kind_active
+SELECT 1 FROM kargo_turleri WHERE SIRANO = ? AND AKTIF = 1;
+
+-- Binds: firm, kind.
+-- name: orders.cargo_firm_active
+SELECT 1 FROM kargo_firmalari WHERE SIRANO = ? AND KARGOTURU = ? AND AKTIF = 1;
+
+-- Binds: customer, date, user, delivery, cargo kind, cargo firm, note. A new order is "Alındı".
+-- name: orders.add
+INSERT INTO siparisler(CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMAID, DURUM, VERENINNOTU)
+VALUES(?, ?, ?, ?, ?, ?, (SELECT DURUMNO FROM siparis_durumlari WHERE DURUMADI = 'Alındı'), ?)
+RETURNING IDNO;
+
+-- The selected basket lines of a customer as lines of an order. Binds: order, date, customer.
+-- name: orders.add_lines_from_basket
+INSERT INTO siparis_satirlari(IDNO, STOKNO, BARKOD, STOKADI, MIKTAR, ILKFIYAT, BIRIMFIYAT, INDIRIMORANI1,
+                              INDIRIMORANI2, INDIRIMORANI3, KDV, KAMPANYALI, TUTAR, INDIRIMTUTAR, NETBIRIMFIYAT,
+                              NETTUTAR, VERGITUTARI, KDVLITUTAR, KALAN, SEPETSIRANO, VERENIDNO, VERILISTARIHI,
+                              ACIKLAMA)
+SELECT CAST(? AS bigint), b.STOKNO, b.BARKOD, b.STOKADI, b.MIKTAR, s.FIYAT, b.BIRIMFIYAT, b.INDIRIMORANI1,
+       b.INDIRIMORANI2, b.INDIRIMORANI3, b.KDV, b.KAMPANYALI, b.TUTAR, b.INDIRIMTUTAR, b.NETBIRIMFIYAT, b.NETTUTAR,
+       b.VERGITUTARI, b.KDVLITUTAR, b.MIKTAR, b.SIRANO, b.VERENIDNO, CAST(? AS text), b.ACIKLAMA
+FROM sepet b JOIN stoklar s ON s.STOKNO = b.STOKNO
+WHERE b.CARINO = ? AND b.SEC = 1
+ORDER BY b.SIRANO;
+
+-- name: orders.remove_ordered_lines
+DELETE FROM sepet WHERE CARINO = ? AND SEC = 1;
