@@ -33,6 +33,8 @@ if ((tests)); then
   # The server tests run on PostgreSQL too: a throwaway cluster per test run (scripts/pg-test-cluster.sh),
   # started from the binaries of the package (pg_trgm comes with them); no system service is used.
   PACKAGES+=(postgresql)
+  # Several server instances behind haproxy, one of them killed and restarted (tst_cluster).
+  PACKAGES+=(haproxy)
 fi
 if ((ci)); then
   PACKAGES+=(git clang-format-14)
