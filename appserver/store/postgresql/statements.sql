@@ -72,10 +72,13 @@ SET SIFRE = COALESCE(CAST(:password AS text), SIFRE),
     MAIL = COALESCE(CAST(:mail AS text), MAIL)
 WHERE ADI = :name;
 
+-- The listings read their own table whole and look up each row's customer or user by its key (a join
+-- would hash the other table whole).
 -- name: people.users
-SELECT k.SIRANO, k.ADI, k.MUSTERITIPI, k.AKTIF, COALESCE(k.CARINO, 0), COALESCE(c.CARIADI, ''),
+SELECT k.SIRANO, k.ADI, k.MUSTERITIPI, k.AKTIF, COALESCE(k.CARINO, 0),
+       COALESCE((SELECT c.CARIADI FROM cariler c WHERE c.CARINO = k.CARINO), ''),
        COALESCE(k.SATICINO, 0), k.MAIL, (SELECT COUNT(*) FROM makineler m WHERE m.KULLANICI = k.SIRANO)
-FROM kullanicilar k LEFT JOIN cariler c ON c.CARINO = k.CARINO
+FROM kullanicilar k
 ORDER BY k.SIRANO;
 
 -- name: people.machine_owner
@@ -89,7 +92,8 @@ ON CONFLICT(BILGISAYARID) DO UPDATE SET KULLANICI = excluded.KULLANICI, KAYITTAR
 DELETE FROM makineler WHERE BILGISAYARID = ?;
 
 -- name: people.machines
-SELECT m.BILGISAYARID, k.ADI, m.KAYITTARIHI FROM makineler m JOIN kullanicilar k ON k.SIRANO = m.KULLANICI
+SELECT m.BILGISAYARID, (SELECT k.ADI FROM kullanicilar k WHERE k.SIRANO = m.KULLANICI), m.KAYITTARIHI
+FROM makineler m
 ORDER BY m.BILGISAYARID COLLATE "C";
 
 -- Whether people or items are in the store (the demo data goes only into an empty one).
@@ -106,10 +110,11 @@ VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
 
 -- By position: number, date, method, state, machine, user, recipient, the fifteen texts, message, sent, error.
 -- name: mails.list
-SELECT g.SIRANO, g.TARIH, g.YONTEM, g.DURUM, g.BILGISAYARID, COALESCE(k.ADI, ''), g.ALICI,
+SELECT g.SIRANO, g.TARIH, g.YONTEM, g.DURUM, g.BILGISAYARID,
+       COALESCE((SELECT k.ADI FROM kullanicilar k WHERE k.SIRANO = g.KULLANICI), ''), g.ALICI,
        g.BASLIK, g.FIRMAADI, g.ADRES1, g.ADRES2, g.ILCE, g.SEHIR, g.TELEFON, g.FAX, g.VD, g.VN,
        g.YETKILI, g.KULLANICIADI, g.SIFRE, g.MAIL, g.KARGOAMBAR, g.KONU, g.GONDERIMTARIHI, g.HATA
-FROM giden_mailler g LEFT JOIN kullanicilar k ON k.SIRANO = g.KULLANICI
+FROM giden_mailler g
 ORDER BY g.SIRANO;
 
 -- ---- catalogue: search ---------------------------------------------------------------------------

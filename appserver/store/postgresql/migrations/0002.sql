@@ -18,7 +18,9 @@ CREATE TABLE stok_kod (
     STOKNO bigint NOT NULL,
     PRIMARY KEY (KOD, STOKNO)
 );
-CREATE INDEX stok_kod_stok ON stok_kod(STOKNO);
+-- An item's rows are found by a hash index: it answers equality only, so no plan can walk it in
+-- stock-number order past the rows of other codes.
+CREATE INDEX stok_kod_stok ON stok_kod USING hash (STOKNO);
 
 -- The new-item and campaign lists read only their few items.
 CREATE INDEX stoklar_yeni ON stoklar(STOKNO) WHERE YENI = 1 AND AKTIF = 1;

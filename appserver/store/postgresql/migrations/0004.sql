@@ -7,7 +7,7 @@ CREATE TABLE stok_kod_onek (
     STOKNO bigint NOT NULL,
     PRIMARY KEY (ONEK, STOKNO)
 );
-CREATE INDEX stok_kod_onek_stok ON stok_kod_onek(STOKNO);
+CREATE INDEX stok_kod_onek_stok ON stok_kod_onek USING hash (STOKNO);
 
 -- Who buys without campaign prices is asked per customer.
 CREATE INDEX kullanicilar_cari ON kullanicilar(CARINO);
