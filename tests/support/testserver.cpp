@@ -2,10 +2,12 @@
 
 #include "appserver/methods.h"
 #include "appserver/store/openstore.h"
+#include "appserver/store/postgresql/postgresstore.h"
 #include "appserver/store/sqlite/sqlitestore.h"
 #include "server/connection.h"
 #include "server/servermethods1client.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -14,6 +16,7 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTcpServer>
+#include <atomic>
 #include <stdexcept>
 
 namespace velun::test {
@@ -82,22 +85,61 @@ QString testStoreUrl()
     return chosen;
 }
 
+namespace {
+
+// On PostgreSQL every server has a database of its own (tests run side by side on one cluster), made
+// empty or as a copy of a template database holding the demo data, loaded once per program.
+class PostgresDatabases
+{
+public:
+    // A new database's URL: a copy of the demo template of these options, or empty.
+    QString create(const QString& clusterUrl, const TestServerOptions* demoTemplate)
+    {
+        const QString name = QStringLiteral("velun_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_serial);
+        return appserver::store::PostgresStore::createDatabase(clusterUrl, name,
+                                                                demoTemplate ? templateName(clusterUrl, *demoTemplate) : QString());
+    }
+
+private:
+    QString templateName(const QString& clusterUrl, const TestServerOptions& options)
+    {
+        const QString key = QString::number(options.demoItems) + u'|' + options.machineId;
+        QMutexLocker lock(&m_mutex);
+        if (const auto it = m_templates.constFind(key); it != m_templates.constEnd())
+            return *it;
+        const QString name =
+            QStringLiteral("velun_template_%1_%2").arg(QCoreApplication::applicationPid()).arg(m_templates.size());
+        const QString url = appserver::store::PostgresStore::createDatabase(clusterUrl, name);
+        {
+            // Nobody may stay connected to a template: the store goes before it is copied.
+            appserver::store::PostgresStore store(url);
+            store.migrate();
+            loadDemoStore(store, options);
+        }
+        m_templates.insert(key, name);
+        return name;
+    }
+
+    QMutex m_mutex;
+    QHash<QString, QString> m_templates;
+    std::atomic<int> m_serial{0};
+};
+
+PostgresDatabases& postgresDatabases()
+{
+    static PostgresDatabases databases;
+    return databases;
+}
+
+} // namespace
+
 std::unique_ptr<appserver::store::SqlStore> freshTestStore(const QString& path)
 {
-    const QString url = testStoreUrl();
-    if (url.isEmpty())
+    const QString clusterUrl = testStoreUrl();
+    if (clusterUrl.isEmpty())
         return std::make_unique<appserver::store::SqliteStore>(path);
-    std::unique_ptr<appserver::store::Store> opened = appserver::store::openStore(url);
-    auto* sql = dynamic_cast<appserver::store::SqlStore*>(opened.get());
-    if (!sql)
-        throw std::runtime_error("the PostgreSQL store is no SqlStore");
-    opened.release();
-    std::unique_ptr<appserver::store::SqlStore> store(sql);
-    // Everything of the case before goes with its schema; the migrations build it again.
-    QSqlDatabase db = store->connection();
-    appserver::exec(db, QStringLiteral("DROP SCHEMA IF EXISTS public CASCADE"));
-    appserver::exec(db, QStringLiteral("CREATE SCHEMA public"));
-    return store;
+    // The database stays until the throwaway cluster goes with the test run.
+    return std::make_unique<appserver::store::PostgresStore>(postgresDatabases().create(clusterUrl, nullptr));
 }
 
 TestServer::TestServer(TestServerOptions options) : m_options(std::move(options))
@@ -105,11 +147,16 @@ TestServer::TestServer(TestServerOptions options) : m_options(std::move(options)
     if (!m_dir.isValid())
         throw std::runtime_error("temporary folder unavailable");
     // A copy of a loaded file is an SQLite store's shortcut; a PostgreSQL one is loaded every time.
-    const bool copy = m_options.demoData && m_options.copyOfDemoStore && testStoreUrl().isEmpty();
-    if (copy && !QFile::copy(demoStoreTemplates().file(m_options), databasePath()))
-        throw std::runtime_error("demo store could not be copied");
-    m_database = copy ? std::make_unique<appserver::store::SqliteStore>(databasePath())
-                      : freshTestStore(databasePath());
+    const bool copy = m_options.demoData && m_options.copyOfDemoStore;
+    const QString clusterUrl = testStoreUrl();
+    if (clusterUrl.isEmpty()) {
+        if (copy && !QFile::copy(demoStoreTemplates().file(m_options), databasePath()))
+            throw std::runtime_error("demo store could not be copied");
+        m_database = std::make_unique<appserver::store::SqliteStore>(databasePath());
+    } else {
+        m_postgresUrl = postgresDatabases().create(clusterUrl, copy ? &m_options : nullptr);
+        m_database = std::make_unique<appserver::store::PostgresStore>(m_postgresUrl);
+    }
     m_database->migrate();
     if (m_options.demoData && !copy)
         loadDemoStore(*m_database, m_options);
@@ -134,12 +181,15 @@ TestServer::TestServer(TestServerOptions options) : m_options(std::move(options)
 TestServer::~TestServer()
 {
     m_server.reset(); // before the dispatcher and the store it serves
+    m_dispatcher.reset();
+    m_database.reset();
+    if (!m_postgresUrl.isEmpty())
+        appserver::store::PostgresStore::dropDatabase(m_postgresUrl);
 }
 
 QString TestServer::databasePath() const
 {
-    const QString url = testStoreUrl();
-    return url.isEmpty() ? m_dir.filePath(QStringLiteral("velun-test.db")) : url;
+    return m_postgresUrl.isEmpty() ? m_dir.filePath(QStringLiteral("velun-test.db")) : m_postgresUrl;
 }
 
 TSonucBilgisi loginRecord(const TestServer& server, const QString& machine)

@@ -56,6 +56,7 @@ public:
 private:
     TestServerOptions m_options;
     QTemporaryDir m_dir;
+    QString m_postgresUrl; // this server's own database on PostgreSQL
     std::unique_ptr<appserver::store::SqlStore> m_database;
     std::unique_ptr<appserver::Dispatcher> m_dispatcher;
     std::unique_ptr<appserver::ServerThread> m_server;
@@ -68,7 +69,8 @@ TSonucBilgisi loginRecord(const TestServer& server, const QString& machine = QSt
 // The store the tests run on: "" for SQLite files, else the PostgreSQL URL of VELUN_TEST_STORE.
 QString testStoreUrl();
 
-// A new store for a test: a fresh SQLite file at path, or the PostgreSQL test database emptied. Not migrated.
+// A new store for a test: a fresh SQLite file at path, or a new database on the PostgreSQL test cluster.
+// Not migrated.
 std::unique_ptr<appserver::store::SqlStore> freshTestStore(const QString& path);
 
 // A port on which nothing listens (bound once, then released).
