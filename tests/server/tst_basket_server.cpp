@@ -92,15 +92,11 @@ QList<Line> linesOf(const DataPacket& packet)
     return lines;
 }
 
+// The first column of the first row; invalid when there is no row (a statement that fails throws).
 QVariant scalar(QSqlDatabase db, const QString& sql, const QVariantList& binds = {})
 {
-    QSqlQuery q(db);
-    q.prepare(sql);
-    for (const QVariant& b : binds)
-        q.addBindValue(b);
-    if (!q.exec() || !q.next())
-        return {};
-    return q.value(0);
+    QSqlQuery q = exec(db, sql, binds);
+    return q.next() ? q.value(0) : QVariant();
 }
 
 // The rows of the tables an order or a basket change touches, hashed: equal hashes mean nothing changed.
@@ -108,8 +104,7 @@ QByteArray storeChecksum(QSqlDatabase db)
 {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const char16_t* table : {u"sepet", u"siparisler", u"siparis_satirlari", u"sepet_silinenler"}) {
-        QSqlQuery q(db);
-        q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QString::fromUtf16(table)));
+        QSqlQuery q = exec(db, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(QString::fromUtf16(table)));
         while (q.next())
             for (int i = 0; i < q.record().count(); ++i)
                 hash.addData(QByteArray(q.value(i).toString().toUtf8() + '|'));
@@ -531,7 +526,7 @@ void TstBasketServer::representativeAddsACampaignOffer()
 
 void TstBasketServer::addingAPartAgainAddsToItsLine()
 {
-    const int stockNo = stockWhere(QStringLiteral("1"));
+    const int stockNo = stockWhere(QStringLiteral("1 = 1"));
     QCOMPARE(m_dealer->add(stockNo, 3), 1);
     QCOMPARE(m_dealer->add(stockNo, 9997), 1);
     QList<Line> lines = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer));
@@ -571,7 +566,7 @@ void TstBasketServer::refusedChangesLeaveTheStoreAsItWas()
     QFETCH(int, stockNo);
     QFETCH(int, customerNo);
     QFETCH(bool, withLogin);
-    const int existing = stockWhere(QStringLiteral("1"));
+    const int existing = stockWhere(QStringLiteral("1 = 1"));
     QCOMPARE(m_dealer->add(existing, 2), 1);
     const int lineNo = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer))[0].value(QStringLiteral("SIRANO")).toInt();
     const std::optional<TSonucBilgisi> login = withLogin ? std::optional(m_dealer->login) : std::nullopt;
@@ -590,8 +585,8 @@ void TstBasketServer::refusedChangesLeaveTheStoreAsItWas()
 
 void TstBasketServer::updateSetsTheQuantityOfOneLine()
 {
-    const int first = stockWhere(QStringLiteral("1"));
-    const int second = stockWhere(QStringLiteral("1"), 1);
+    const int first = stockWhere(QStringLiteral("1 = 1"));
+    const int second = stockWhere(QStringLiteral("1 = 1"), 1);
     m_dealer->add(first, 2);
     m_dealer->add(second, 5);
     QList<Line> lines = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer));
@@ -621,7 +616,7 @@ void TstBasketServer::updateSetsTheQuantityOfOneLine()
 // selects it.
 void TstBasketServer::updateKeepsTheSelectionMark()
 {
-    const int stockNo = stockWhere(QStringLiteral("1"));
+    const int stockNo = stockWhere(QStringLiteral("1 = 1"));
     QCOMPARE(m_dealer->add(stockNo, 2), 1);
     Line line = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer)).value(0);
     const int lineNo = line.value(QStringLiteral("SIRANO")).toInt();
@@ -645,7 +640,7 @@ void TstBasketServer::updateKeepsTheSelectionMark()
 void TstBasketServer::selectionMarksAndDeletes()
 {
     for (int i = 0; i < 3; ++i)
-        m_dealer->add(stockWhere(QStringLiteral("1"), i), 1);
+        m_dealer->add(stockWhere(QStringLiteral("1 = 1"), i), 1);
     QList<Line> lines = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer));
     QCOMPARE(lines.size(), 3);
     const int lineNo = lines[1].value(QStringLiteral("SIRANO")).toInt();
@@ -717,7 +712,7 @@ void TstBasketServer::orderFormChoices()
 void TstBasketServer::orderTakesTheSelectedLines()
 {
     for (int i = 0; i < 3; ++i)
-        m_dealer->add(stockWhere(QStringLiteral("1"), i), i + 1);
+        m_dealer->add(stockWhere(QStringLiteral("1 = 1"), i), i + 1);
     QList<Line> lines = linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer));
     const int keptLine = lines[2].value(QStringLiteral("SIRANO")).toInt();
     m_dealer->proxy->SepetSecimGuncelle(keptLine, 0);
@@ -771,7 +766,7 @@ void TstBasketServer::orderRefusedWithoutAValidChoice()
     QFETCH(int, delivery);
     QFETCH(int, kind);
     QFETCH(int, firm);
-    m_dealer->add(stockWhere(QStringLiteral("1")), 1);
+    m_dealer->add(stockWhere(QStringLiteral("1 = 1")), 1);
     if (!selectLines)
         for (const Line& l : linesOf(m_dealer->proxy->SepetVerVelun(kDemoDealerCustomer)))
             m_dealer->proxy->SepetSecimGuncelle(l.value(QStringLiteral("SIRANO")).toInt(), 0);
@@ -801,7 +796,7 @@ void TstBasketServer::racingSendsMakeOneOrder()
     // A few rounds, so the two sends meet in different orders.
     for (int round = 0; round < 5; ++round) {
         for (int i = 0; i < 5; ++i)
-            m_dealer->add(stockWhere(QStringLiteral("1"), i), 1);
+            m_dealer->add(stockWhere(QStringLiteral("1 = 1"), i), 1);
         const int ordersBefore = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM siparisler")).toInt();
         const int linesBefore = scalar(db(), QStringLiteral("SELECT COUNT(*) FROM siparis_satirlari")).toInt();
 

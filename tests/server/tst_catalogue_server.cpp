@@ -18,6 +18,7 @@
 #include <QSqlRecord>
 #include <QTest>
 #include <memory>
+#include <stdexcept>
 
 using namespace velun;
 using namespace velun::appserver;
@@ -40,17 +41,23 @@ QVariant scalar(QSqlDatabase db, const QString& sql, const QVariantList& binds =
 }
 
 // Every row of every table (the index's own tables too); equal digests mean an unchanged store.
-QByteArray storeDigest(QSqlDatabase db)
+QByteArray storeDigest(const QString& dialect, QSqlDatabase db)
 {
     QStringList tables;
-    QSqlQuery names = exec(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                              "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    QSqlQuery names = exec(db, dialect == u"sqlite"
+                                   ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                    "AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                                   : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                    "WHERE table_schema = current_schema() "
+                                                    "AND table_type = 'BASE TABLE' ORDER BY table_name"));
     while (names.next())
         tables << names.value(0).toString();
+    if (!tables.contains(QStringLiteral("stoklar")))
+        throw std::runtime_error("the store's tables were not found");
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const QString& t : tables) {
-        if (t == QStringLiteral("stok_arama"))
-            continue; // a virtual table: its shadow tables are read instead
+        if (dialect == u"sqlite" && t == QStringLiteral("stok_arama"))
+            continue; // a virtual table there: its shadow tables are read instead
         QSqlQuery q = exec(db, QStringLiteral("SELECT * FROM \"%1\"").arg(t));
         hash.addData(t.toUtf8());
         while (q.next())
@@ -333,12 +340,12 @@ private slots:
     void unusableTextsAreHarmless()
     {
         QFETCH(QString, text);
-        const QByteArray before = storeDigest(db());
+        const QByteArray before = storeDigest(m_server->database().dialect(), db());
         const TableReader reader = proxy().VelunStokAra(text, m_dealer);
         QVERIFY(column(reader, u"STOK_STOKNO") >= 0);
         QVERIFY(column(reader, u"KDVDAHIL") >= 0);
         QVERIFY(reader.rowCount() <= 500);
-        QCOMPARE(storeDigest(db()), before);
+        QCOMPARE(storeDigest(m_server->database().dialect(), db()), before);
         // The connection still serves an ordinary search afterwards.
         QVERIFY(rowOf(search(QStringLiteral("0986494ABC")), kPart));
     }
@@ -669,7 +676,10 @@ private slots:
         exec(c, QStringLiteral("UPDATE stoklar SET AKTIF = 0 WHERE STOKNO = 900020"));
         QVERIFY(!rowOf(search(QStringLiteral("ZUMRUT")), 900020)); // inactive items are not offered
         exec(c, QStringLiteral("DELETE FROM stoklar WHERE STOKNO = 900020"));
-        QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM stok_arama WHERE rowid = 900020")).toInt(), 0);
+        // The index row of an item: its rowid in SQLite's full-text table, a column of its own on PostgreSQL.
+        const QString indexKey = m_server->database().dialect() == u"sqlite" ? QStringLiteral("rowid")
+                                                                              : QStringLiteral("STOKNO");
+        QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM stok_arama WHERE %1 = 900020").arg(indexKey)).toInt(), 0);
         QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM stok_kod WHERE STOKNO = 900020")).toInt(), 0);
 
         const CatalogueImportResult imported = importCatalogue(
