@@ -201,12 +201,14 @@ private:
         const QLocale locale;
         qint64 rows = 0;
         store::copyStore(*fromSql, *toSql, [&](const store::CopiedTable& t) {
-            m_out << QStringLiteral("  %1 %2 satır\n").arg(t.table.leftJustified(20), locale.toString(t.targetRows));
+            m_out << QStringLiteral("  %1 %2 satır\n")
+                         .arg(t.table.leftJustified(20), locale.toString(t.targetRows));
             m_out.flush();
             rows += t.targetRows;
         });
-        m_out << QStringLiteral("%1 içinden %2 içine %3 satır kopyalandı, arama dizini kuruldu, satır sayıları "
-                                "karşılaştırıldı (%4 sn)\n")
+        m_out << QStringLiteral(
+                     "%1 içinden %2 içine %3 satır kopyalandı, arama dizini kuruldu, satır sayıları "
+                     "karşılaştırıldı (%4 sn)\n")
                      .arg(from->location(), to->location(), locale.toString(rows),
                           locale.toString(static_cast<double>(timer.elapsed()) / 1000.0, 'f', 1));
         return 0;

@@ -10,16 +10,36 @@ namespace velun::appserver::store {
 const QStringList& dataTables()
 {
     static const QStringList tables = {
-        QStringLiteral("settings"),           QStringLiteral("saticilar"),         QStringLiteral("cariler"),
-        QStringLiteral("kullanicilar"),       QStringLiteral("makineler"),         QStringLiteral("depolar"),
-        QStringLiteral("stoklar"),            QStringLiteral("stok_oem"),          QStringLiteral("stok_depo"),
-        QStringLiteral("stok_resim"),         QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri"),
-        QStringLiteral("kargo_firmalari"),    QStringLiteral("sepet"),             QStringLiteral("sepet_silinenler"),
-        QStringLiteral("siparis_durumlari"),  QStringLiteral("siparisler"),        QStringLiteral("siparis_satirlari"),
-        QStringLiteral("bakiye_hareketleri"), QStringLiteral("cari_hareketler"),   QStringLiteral("faturalar"),
-        QStringLiteral("fatura_satirlari"),   QStringLiteral("tahsilat_satirlari"), QStringLiteral("sanalpos_odemeler"),
-        QStringLiteral("dosyalar"),           QStringLiteral("acilis_ekranlari"),  QStringLiteral("bannerlar"),
-        QStringLiteral("kayan_yazilar"),      QStringLiteral("kurlar"),            QStringLiteral("giden_mailler"),
+        QStringLiteral("settings"),
+        QStringLiteral("saticilar"),
+        QStringLiteral("cariler"),
+        QStringLiteral("kullanicilar"),
+        QStringLiteral("makineler"),
+        QStringLiteral("depolar"),
+        QStringLiteral("stoklar"),
+        QStringLiteral("stok_oem"),
+        QStringLiteral("stok_depo"),
+        QStringLiteral("stok_resim"),
+        QStringLiteral("teslim_secenekleri"),
+        QStringLiteral("kargo_turleri"),
+        QStringLiteral("kargo_firmalari"),
+        QStringLiteral("sepet"),
+        QStringLiteral("sepet_silinenler"),
+        QStringLiteral("siparis_durumlari"),
+        QStringLiteral("siparisler"),
+        QStringLiteral("siparis_satirlari"),
+        QStringLiteral("bakiye_hareketleri"),
+        QStringLiteral("cari_hareketler"),
+        QStringLiteral("faturalar"),
+        QStringLiteral("fatura_satirlari"),
+        QStringLiteral("tahsilat_satirlari"),
+        QStringLiteral("sanalpos_odemeler"),
+        QStringLiteral("dosyalar"),
+        QStringLiteral("acilis_ekranlari"),
+        QStringLiteral("bannerlar"),
+        QStringLiteral("kayan_yazilar"),
+        QStringLiteral("kurlar"),
+        QStringLiteral("giden_mailler"),
     };
     return tables;
 }
@@ -46,7 +66,8 @@ QStringList columnsOf(QSqlDatabase db, const QString& table)
 
 } // namespace
 
-QList<CopiedTable> copyStore(SqlStore& from, SqlStore& to, const std::function<void(const CopiedTable&)>& progress)
+QList<CopiedTable> copyStore(SqlStore& from, SqlStore& to,
+                             const std::function<void(const CopiedTable&)>& progress)
 {
     if (to.holdsData())
         throw DatabaseError(QStringLiteral("Hedef veritabanında zaten veri var: %1").arg(to.location()));
@@ -65,7 +86,8 @@ QList<CopiedTable> copyStore(SqlStore& from, SqlStore& to, const std::function<v
             const std::unique_ptr<RowWriter> writer = to.rowWriter(table, columns);
             QSqlQuery rows(source);
             rows.setForwardOnly(true);
-            if (!rows.exec(QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table)))
+            if (!rows.exec(
+                    QStringLiteral("SELECT %1 FROM %2").arg(columns.join(QStringLiteral(", ")), table)))
                 throw DatabaseError(QStringLiteral("%1: %2").arg(table, driverText(rows.lastError())));
             CopiedTable done{table, 0, 0};
             QVariantList values;
@@ -79,7 +101,10 @@ QList<CopiedTable> copyStore(SqlStore& from, SqlStore& to, const std::function<v
             }
             done.targetRows = rowCount(target, table);
             if (done.targetRows != done.sourceRows)
-                throw DatabaseError(QStringLiteral("%1: kaynakta %2 satır, hedefte %3").arg(table).arg(done.sourceRows).arg(done.targetRows));
+                throw DatabaseError(QStringLiteral("%1: kaynakta %2 satır, hedefte %3")
+                                        .arg(table)
+                                        .arg(done.sourceRows)
+                                        .arg(done.targetRows));
             copied.append(done);
             if (progress)
                 progress(done);
@@ -91,7 +116,10 @@ QList<CopiedTable> copyStore(SqlStore& from, SqlStore& to, const std::function<v
         t.sourceRows = rowCount(source, t.table);
         t.targetRows = rowCount(target, t.table);
         if (t.sourceRows != t.targetRows)
-            throw DatabaseError(QStringLiteral("%1: kaynakta %2 satır, hedefte %3").arg(t.table).arg(t.sourceRows).arg(t.targetRows));
+            throw DatabaseError(QStringLiteral("%1: kaynakta %2 satır, hedefte %3")
+                                    .arg(t.table)
+                                    .arg(t.sourceRows)
+                                    .arg(t.targetRows));
     }
     return copied;
 }

@@ -5,14 +5,33 @@ namespace velun::appserver::search {
 char32_t foldLetter(char32_t c)
 {
     switch (c) {
-    case U'ı': case U'İ': case U'î': case U'Î': return U'I';
-    case U'ş': case U'Ş': return U'S';
-    case U'ğ': case U'Ğ': return U'G';
-    case U'ü': case U'Ü': case U'û': case U'Û': return U'U';
-    case U'ö': case U'Ö': return U'O';
-    case U'ç': case U'Ç': return U'C';
-    case U'â': case U'Â': return U'A';
-    default: break;
+    case U'ı':
+    case U'İ':
+    case U'î':
+    case U'Î':
+        return U'I';
+    case U'ş':
+    case U'Ş':
+        return U'S';
+    case U'ğ':
+    case U'Ğ':
+        return U'G';
+    case U'ü':
+    case U'Ü':
+    case U'û':
+    case U'Û':
+        return U'U';
+    case U'ö':
+    case U'Ö':
+        return U'O';
+    case U'ç':
+    case U'Ç':
+        return U'C';
+    case U'â':
+    case U'Â':
+        return U'A';
+    default:
+        break;
     }
     // Only ASCII is upper-cased: other scripts' letters are kept as written, on both sides alike.
     if (c >= U'a' && c <= U'z')
@@ -47,7 +66,8 @@ bool ignoredInItemText(char32_t c)
     case 0x2026: // ellipsis
     case 0x2022: // bullet
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 

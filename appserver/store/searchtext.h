@@ -14,7 +14,6 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
 #include <string>
 #include <string_view>
 

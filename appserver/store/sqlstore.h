@@ -12,7 +12,6 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariantList>
-
 #include <memory>
 
 class QSqlError;
@@ -78,7 +77,8 @@ public:
     std::vector<OutgoingMailEntry> outgoingMails() override;
 
     std::vector<qint64> itemsWithCode(const QString& foldedCode, int limit) override;
-    std::vector<qint64> itemsWithCodePrefix(const QString& prefix, const QStringList& shortWords, int limit) override;
+    std::vector<qint64> itemsWithCodePrefix(const QString& prefix, const QStringList& shortWords,
+                                            int limit) override;
 
     std::vector<CatalogueItem> catalogueItems(const std::vector<qint64>& stockNumbers) override;
     QByteArray itemPicture(int stockNo) override;
@@ -191,7 +191,8 @@ protected:
 
 private:
     ConnectionState& state();
-    QSqlQuery& prepared(ConnectionState& state, const QString& name, bool*& busy, std::unique_ptr<QSqlQuery>& own);
+    QSqlQuery& prepared(ConnectionState& state, const QString& name, bool*& busy,
+                        std::unique_ptr<QSqlQuery>& own);
     TableData tableOf(const QString& name, const QVariantList& binds, const QList<ColumnDef>& columns);
 
     QString m_driver;

@@ -19,7 +19,10 @@ StatementSpec spec(const char16_t* name, QVariantList sample, QStringList mayRea
     return StatementSpec{QString::fromUtf16(name), std::move(sample), {}, std::move(mayReadWhole), true};
 }
 
-QVariant none() { return QVariant(); }
+QVariant none()
+{
+    return QVariant();
+}
 
 QVariantMap itemUpdateSample()
 {
@@ -36,12 +39,14 @@ QVariantMap itemUpdateSample()
 const QStringList& importableItemColumns()
 {
     static const QStringList columns = {
-        QStringLiteral("ADI"),      QStringLiteral("FINISHKOD"), QStringLiteral("PKOD"),       QStringLiteral("DPKOD"),
-        QStringLiteral("URETICIKODU"), QStringLiteral("DIGERADI"), QStringLiteral("MARKA"),    QStringLiteral("MODEL"),
-        QStringLiteral("OZELKOD"),  QStringLiteral("ANAGRUP"),   QStringLiteral("ALTGRUP"),    QStringLiteral("DEPARTMAN"),
-        QStringLiteral("RENK"),     QStringLiteral("BEDEN"),     QStringLiteral("BIRIM"),      QStringLiteral("BARKODNO"),
-        QStringLiteral("KDV"),      QStringLiteral("FIYAT"),     QStringLiteral("ISK1"),       QStringLiteral("ISK2"),
-        QStringLiteral("ISK3"),     QStringLiteral("ISK4"),      QStringLiteral("KAMPANYALI"), QStringLiteral("KAMPFIYAT"),
+        QStringLiteral("ADI"),      QStringLiteral("FINISHKOD"),     QStringLiteral("PKOD"),
+        QStringLiteral("DPKOD"),    QStringLiteral("URETICIKODU"),   QStringLiteral("DIGERADI"),
+        QStringLiteral("MARKA"),    QStringLiteral("MODEL"),         QStringLiteral("OZELKOD"),
+        QStringLiteral("ANAGRUP"),  QStringLiteral("ALTGRUP"),       QStringLiteral("DEPARTMAN"),
+        QStringLiteral("RENK"),     QStringLiteral("BEDEN"),         QStringLiteral("BIRIM"),
+        QStringLiteral("BARKODNO"), QStringLiteral("KDV"),           QStringLiteral("FIYAT"),
+        QStringLiteral("ISK1"),     QStringLiteral("ISK2"),          QStringLiteral("ISK3"),
+        QStringLiteral("ISK4"),     QStringLiteral("KAMPANYALI"),    QStringLiteral("KAMPFIYAT"),
         QStringLiteral("YENI"),     QStringLiteral("TEDARIKDURUMU"), QStringLiteral("KRITIKMIKTAR"),
     };
     return columns;
@@ -62,7 +67,8 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"people.customer_details", {kCustomer}),
             spec(u"people.rep_exists", {1}),
             spec(u"people.user_by_name", {QStringLiteral("DEMO")}),
-            spec(u"people.add_user", {QStringLiteral("YENI"), QStringLiteral("1"), none(), none(), none(), none(), none()}),
+            spec(u"people.add_user",
+                 {QStringLiteral("YENI"), QStringLiteral("1"), none(), none(), none(), none(), none()}),
             spec(u"people.users", {}, {QStringLiteral("kullanicilar")}),
             spec(u"people.machine_owner", {kMachine}),
             spec(u"people.register_machine", {kMachine, kUser, kDate}),
@@ -72,11 +78,27 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"people.store_holds_data", {},
                  {QStringLiteral("kullanicilar"), QStringLiteral("cariler"), QStringLiteral("stoklar")}),
 
-            spec(u"mails.add", {QStringLiteral("MailGonserCari"), kMachine, kUser, QString(), QStringLiteral("t1"),
-                                QStringLiteral("t2"), QStringLiteral("t3"), QStringLiteral("t4"), QStringLiteral("t5"),
-                                QStringLiteral("t6"), QStringLiteral("t7"), QStringLiteral("t8"), QStringLiteral("t9"),
-                                QStringLiteral("t10"), QStringLiteral("t11"), QStringLiteral("t12"), QStringLiteral("t13"),
-                                QStringLiteral("t14"), QStringLiteral("t15"), none(), kDate}),
+            spec(u"mails.add", {QStringLiteral("MailGonserCari"),
+                                kMachine,
+                                kUser,
+                                QString(),
+                                QStringLiteral("t1"),
+                                QStringLiteral("t2"),
+                                QStringLiteral("t3"),
+                                QStringLiteral("t4"),
+                                QStringLiteral("t5"),
+                                QStringLiteral("t6"),
+                                QStringLiteral("t7"),
+                                QStringLiteral("t8"),
+                                QStringLiteral("t9"),
+                                QStringLiteral("t10"),
+                                QStringLiteral("t11"),
+                                QStringLiteral("t12"),
+                                QStringLiteral("t13"),
+                                QStringLiteral("t14"),
+                                QStringLiteral("t15"),
+                                none(),
+                                kDate}),
             spec(u"mails.list", {}, {QStringLiteral("giden_mailler")}),
 
             spec(u"search.exact_code", {QStringLiteral("8690000000052"), 500}),
@@ -106,10 +128,10 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"basket.line_of_item", {kCustomer, kItem}),
             spec(u"basket.line_item", {kLine, kCustomer}),
             spec(u"basket.line_customer", {kLine}),
-            spec(u"basket.add_line", {kCustomer, kItem, QStringLiteral("B"), QStringLiteral("N"), 1.0, 10.0, 0.0, 20.0, 0,
-                                      10.0, 0.0, 10.0, 10.0, 2.0, 12.0, kUser, kDate}),
-            spec(u"basket.update_line", {QStringLiteral("B"), QStringLiteral("N"), 2.0, 10.0, 0.0, 20.0, 0, 20.0, 0.0, 10.0,
-                                         20.0, 4.0, 24.0, 1, kUser, kLine}),
+            spec(u"basket.add_line", {kCustomer, kItem, QStringLiteral("B"), QStringLiteral("N"), 1.0, 10.0,
+                                      0.0, 20.0, 0, 10.0, 0.0, 10.0, 10.0, 2.0, 12.0, kUser, kDate}),
+            spec(u"basket.update_line", {QStringLiteral("B"), QStringLiteral("N"), 2.0, 10.0, 0.0, 20.0, 0,
+                                         20.0, 0.0, 10.0, 20.0, 4.0, 24.0, 1, kUser, kLine}),
             spec(u"basket.lines", {kCustomer}),
             spec(u"basket.log_deleted_line", {QStringLiteral("not"), kUser, kDate, kLine}),
             spec(u"basket.delete_line", {kLine}),
@@ -129,10 +151,14 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"orders.remove_ordered_lines", {kCustomer}),
         };
         StatementSpec updateUser = spec(u"people.update_user", {});
-        updateUser.namedSample = {{QStringLiteral(":password"), QStringLiteral("5678")}, {QStringLiteral(":type"), none()},
-                                  {QStringLiteral(":active"), none()},          {QStringLiteral(":setCustomer"), 1},
-                                  {QStringLiteral(":customer"), kCustomer},    {QStringLiteral(":setRep"), 0},
-                                  {QStringLiteral(":rep"), none()},            {QStringLiteral(":mail"), none()},
+        updateUser.namedSample = {{QStringLiteral(":password"), QStringLiteral("5678")},
+                                  {QStringLiteral(":type"), none()},
+                                  {QStringLiteral(":active"), none()},
+                                  {QStringLiteral(":setCustomer"), 1},
+                                  {QStringLiteral(":customer"), kCustomer},
+                                  {QStringLiteral(":setRep"), 0},
+                                  {QStringLiteral(":rep"), none()},
+                                  {QStringLiteral(":mail"), none()},
                                   {QStringLiteral(":name"), QStringLiteral("DEMO")}};
         s.push_back(updateUser);
         StatementSpec updateItem = spec(u"items.update", {});

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <vector>
 
 namespace velun::appserver::store {
@@ -19,7 +18,7 @@ struct StatementSpec
     QVariantList sample;     // positional binds
     QVariantMap namedSample; // named binds (":name"), for the statements that use them
     QStringList mayReadWhole;
-    bool explained = true;   // false for schema statements, which have no plan to show
+    bool explained = true; // false for schema statements, which have no plan to show
 };
 
 // The statements every backend has.

@@ -19,7 +19,6 @@
 #include "server/protocol/tabledata.h"
 
 #include <QStringList>
-
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,7 +77,8 @@ public:
     virtual std::optional<MachineUser> machineUser(const QString& machineId) = 0;
     virtual bool customerExists(int customerNo) = 0;
     virtual bool customerHasRep(int customerNo, int repNo) = 0;
-    // A customer whose active dealer logins are all of type 4 (at least one): it buys without campaign prices.
+    // A customer whose active dealer logins are all of type 4 (at least one): it buys without campaign
+    // prices.
     virtual bool customerWithoutCampaignPrices(int customerNo) = 0;
     virtual std::optional<double> customerDiscount(int customerNo) = 0;
     virtual std::optional<CustomerDetails> customerDetails(int customerNo) = 0;

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
-
 #include <optional>
 #include <vector>
 
@@ -55,9 +54,9 @@ struct CustomerDetails
 // A request or mail a user sent, kept until delivered.
 struct OutgoingMail
 {
-    QString method;                 // the server method that took it
+    QString method; // the server method that took it
     QString machineId;
-    std::optional<int> userId;      // the user of the machine, when it has one
+    std::optional<int> userId; // the user of the machine, when it has one
     QString recipient;
     QStringList texts;              // the fifteen texts after the machine: title ... cargo depot
     std::optional<QString> message; // a mail's message; none for a request
@@ -96,13 +95,13 @@ struct CatalogueItem
     double campaignPrice = 0;
     bool isNew = false;
     bool hasPicture = false;
-    int state = 0;          // over all warehouses: the state icon codes 0 to 5
-    int stateIstanbul = 0;  // in each warehouse
+    int state = 0;         // over all warehouses: the state icon codes 0 to 5
+    int stateIstanbul = 0; // in each warehouse
     int stateAntep = 0;
-    double quantity = 0;    // at hand, all warehouses
+    double quantity = 0; // at hand, all warehouses
     double quantityIstanbul = 0;
     double quantityAntep = 0;
-    double openOrders = 0;  // ordered and not yet delivered
+    double openOrders = 0; // ordered and not yet delivered
     double onTheWay = 0;
 };
 

@@ -44,12 +44,12 @@ QVariant scalar(QSqlDatabase db, const QString& sql, const QVariantList& binds =
 QByteArray storeDigest(const QString& dialect, QSqlDatabase db)
 {
     QStringList tables;
-    QSqlQuery names = exec(db, dialect == u"sqlite"
-                                   ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
-                                                    "AND name NOT LIKE 'sqlite_%' ORDER BY name")
-                                   : QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                                    "WHERE table_schema = current_schema() "
-                                                    "AND table_type = 'BASE TABLE' ORDER BY table_name"));
+    QSqlQuery names =
+        exec(db, dialect == u"sqlite" ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                       "AND name NOT LIKE 'sqlite_%' ORDER BY name")
+                                      : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                                       "WHERE table_schema = current_schema() "
+                                                       "AND table_type = 'BASE TABLE' ORDER BY table_name"));
     while (names.next())
         tables << names.value(0).toString();
     if (!tables.contains(QStringLiteral("stoklar")))
@@ -677,9 +677,11 @@ private slots:
         QVERIFY(!rowOf(search(QStringLiteral("ZUMRUT")), 900020)); // inactive items are not offered
         exec(c, QStringLiteral("DELETE FROM stoklar WHERE STOKNO = 900020"));
         // The index row of an item: its rowid in SQLite's full-text table, a column of its own on PostgreSQL.
-        const QString indexKey = m_server->database().dialect() == u"sqlite" ? QStringLiteral("rowid")
-                                                                              : QStringLiteral("STOKNO");
-        QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM stok_arama WHERE %1 = 900020").arg(indexKey)).toInt(), 0);
+        const QString indexKey =
+            m_server->database().dialect() == u"sqlite" ? QStringLiteral("rowid") : QStringLiteral("STOKNO");
+        QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM stok_arama WHERE %1 = 900020").arg(indexKey))
+                     .toInt(),
+                 0);
         QCOMPARE(scalar(c, QStringLiteral("SELECT COUNT(*) FROM stok_kod WHERE STOKNO = 900020")).toInt(), 0);
 
         const CatalogueImportResult imported = importCatalogue(

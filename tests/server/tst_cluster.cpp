@@ -12,7 +12,6 @@
 #include "server/servermethods1client.h"
 
 #include <QDir>
-#include <QtEndian>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -23,7 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
-
+#include <QtEndian>
 #include <atomic>
 #include <map>
 #include <memory>
@@ -65,10 +64,10 @@ struct DealerLog
 {
     int customer = 0;
     QString machine;
-    std::vector<int> addedItems;      // answered with a line number
-    std::vector<int> uncertainItems;  // failed: the line may or may not have been written
+    std::vector<int> addedItems;     // answered with a line number
+    std::vector<int> uncertainItems; // failed: the line may or may not have been written
     int ordersConfirmed = 0;
-    int orderCallsFailed = 0;         // failed: the order may or may not have been written
+    int orderCallsFailed = 0; // failed: the order may or may not have been written
     int callsAnswered = 0;
     int callsFailed = 0;
     int answeredAfterKill = 0;
@@ -109,7 +108,8 @@ void TstCluster::admin(const QStringList& args)
     QProcess p;
     p.start(serverBinary(), args + QStringList{QStringLiteral("--db"), m_url});
     QVERIFY2(p.waitForFinished(300000), qPrintable(args.join(u' ')));
-    QVERIFY2(p.exitCode() == 0, qPrintable(args.join(u' ') + u": "_qs + QString::fromUtf8(p.readAllStandardError())));
+    QVERIFY2(p.exitCode() == 0,
+             qPrintable(args.join(u' ') + u": "_qs + QString::fromUtf8(p.readAllStandardError())));
 }
 
 void TstCluster::startInstance(int i)
@@ -117,10 +117,11 @@ void TstCluster::startInstance(int i)
     auto p = std::make_unique<QProcess>();
     p->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p->setStandardOutputFile(QProcess::nullDevice());
-    p->start(serverBinary(), {QStringLiteral("serve"), QStringLiteral("--db"), m_url, QStringLiteral("--listen"),
-                              QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                              QString::number(m_instancePorts[static_cast<size_t>(i)]), QStringLiteral("--threads"),
-                              QStringLiteral("4")});
+    p->start(serverBinary(),
+             {QStringLiteral("serve"), QStringLiteral("--db"), m_url, QStringLiteral("--listen"),
+              QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+              QString::number(m_instancePorts[static_cast<size_t>(i)]), QStringLiteral("--threads"),
+              QStringLiteral("4")});
     QVERIFY(p->waitForStarted());
     QVERIFY2(waitForPort(m_instancePorts[static_cast<size_t>(i)]), "an instance did not start listening");
     m_instances[static_cast<size_t>(i)] = std::move(p);
@@ -141,14 +142,16 @@ void TstCluster::initTestCase()
 {
     const QString store = qEnvironmentVariable("VELUN_TEST_STORE");
     QVERIFY2(store.startsWith(u"postgresql://"), "VELUN_TEST_STORE must name a PostgreSQL cluster");
-    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("haproxy"), {QStringLiteral("/usr/sbin")}).isEmpty(),
-             "haproxy is not installed");
+    QVERIFY2(
+        !QStandardPaths::findExecutable(QStringLiteral("haproxy"), {QStringLiteral("/usr/sbin")}).isEmpty(),
+        "haproxy is not installed");
     QVERIFY(m_dir.isValid());
 
     // A database of this test's own in the cluster, so it runs beside the other tests.
     m_clusterUrl = QUrl(store);
     {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cluster-admin"));
+        QSqlDatabase admin =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cluster-admin"));
         admin.setHostName(m_clusterUrl.host());
         admin.setPort(m_clusterUrl.port(5432));
         admin.setUserName(m_clusterUrl.userName());
@@ -158,7 +161,8 @@ void TstCluster::initTestCase()
         m_databaseName = QStringLiteral("velun_cluster_%1").arg(QCoreApplication::applicationPid());
         QSqlQuery q(admin);
         q.exec(QStringLiteral("DROP DATABASE IF EXISTS %1").arg(m_databaseName));
-        QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1").arg(m_databaseName)), qPrintable(q.lastError().text()));
+        QVERIFY2(q.exec(QStringLiteral("CREATE DATABASE %1").arg(m_databaseName)),
+                 qPrintable(q.lastError().text()));
         admin.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cluster-admin"));
@@ -176,21 +180,24 @@ void TstCluster::initTestCase()
     check.setDatabaseName(m_databaseName);
     QVERIFY2(check.open(), qPrintable(check.lastError().text()));
     QSqlQuery customers(db());
-    QVERIFY(customers.exec(QStringLiteral("SELECT CARINO FROM cariler WHERE AKTIF = 1 ORDER BY CARINO LIMIT %1").arg(kDealers)));
+    QVERIFY(customers.exec(
+        QStringLiteral("SELECT CARINO FROM cariler WHERE AKTIF = 1 ORDER BY CARINO LIMIT %1").arg(kDealers)));
     int d = 0;
     while (customers.next()) {
         const QString customer = customers.value(0).toString();
-        admin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--name"), QStringLiteral("KUME%1").arg(d),
-               QStringLiteral("--password"), QStringLiteral("1234"), QStringLiteral("--type"), QStringLiteral("3"),
-               QStringLiteral("--customer"), customer});
+        admin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--name"),
+               QStringLiteral("KUME%1").arg(d), QStringLiteral("--password"), QStringLiteral("1234"),
+               QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--customer"), customer});
         admin({QStringLiteral("machine"), QStringLiteral("register"), QStringLiteral("--id"),
-               QStringLiteral("CLUSTER-%1").arg(d), QStringLiteral("--user"), QStringLiteral("KUME%1").arg(d)});
+               QStringLiteral("CLUSTER-%1").arg(d), QStringLiteral("--user"),
+               QStringLiteral("KUME%1").arg(d)});
         ++d;
     }
     QCOMPARE(d, kDealers);
     // Items with a price every dealer may put in its basket, a distinct one for every add.
     QSqlQuery items(db());
-    QVERIFY(items.exec(QStringLiteral("SELECT STOKNO FROM stoklar WHERE AKTIF = 1 AND FIYAT > 0 ORDER BY STOKNO")));
+    QVERIFY(items.exec(
+        QStringLiteral("SELECT STOKNO FROM stoklar WHERE AKTIF = 1 AND FIYAT > 0 ORDER BY STOKNO")));
     while (items.next())
         m_items.push_back(items.value(0).toInt());
     QVERIFY(m_items.size() >= static_cast<size_t>(kDealers * kRounds * kLinesPerOrder));
@@ -206,17 +213,21 @@ void TstCluster::initTestCase()
     const QByteArray payload = R"({"command":"TServerMethods1.TeslimVer","params":[]})";
     QByteArray check4(4, '\0');
     qToBigEndian(static_cast<quint32>(payload.size()), check4.data());
-    QString config = QStringLiteral("global\n    maxconn 2000\n"
-                                    "defaults\n    mode tcp\n    timeout connect 2s\n    timeout client 60s\n"
-                                    "    timeout server 60s\n    timeout check 3s\n    retries 2\n    option redispatch\n"
-                                    "frontend velun\n    bind 127.0.0.1:%1\n    default_backend instances\n"
-                                    "backend instances\n    balance leastconn\n    option tcp-check\n    tcp-check connect\n"
-                                    "    tcp-check send-binary %2\n    tcp-check expect string \"values\"\n"
-                                    "    default-server inter 300ms fall 2 rise 1\n")
-                         .arg(m_port)
-                         .arg(QString::fromLatin1(QByteArray(check4 + payload).toHex()));
+    QString config =
+        QStringLiteral(
+            "global\n    maxconn 2000\n"
+            "defaults\n    mode tcp\n    timeout connect 2s\n    timeout client 60s\n"
+            "    timeout server 60s\n    timeout check 3s\n    retries 2\n    option redispatch\n"
+            "frontend velun\n    bind 127.0.0.1:%1\n    default_backend instances\n"
+            "backend instances\n    balance leastconn\n    option tcp-check\n    tcp-check connect\n"
+            "    tcp-check send-binary %2\n    tcp-check expect string \"values\"\n"
+            "    default-server inter 300ms fall 2 rise 1\n")
+            .arg(m_port)
+            .arg(QString::fromLatin1(QByteArray(check4 + payload).toHex()));
     for (int i = 0; i < kInstances; ++i)
-        config += QStringLiteral("    server velun%1 127.0.0.1:%2 check\n").arg(i).arg(m_instancePorts[static_cast<size_t>(i)]);
+        config += QStringLiteral("    server velun%1 127.0.0.1:%2 check\n")
+                      .arg(i)
+                      .arg(m_instancePorts[static_cast<size_t>(i)]);
     QFile cfg(m_dir.filePath(QStringLiteral("haproxy.cfg")));
     QVERIFY(cfg.open(QIODevice::WriteOnly));
     cfg.write(config.toUtf8());
@@ -243,13 +254,15 @@ void TstCluster::cleanupTestCase()
     QSqlDatabase::database(QStringLiteral("cluster")).close();
     QSqlDatabase::removeDatabase(QStringLiteral("cluster"));
     if (!m_databaseName.isEmpty()) {
-        QSqlDatabase admin = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cluster-admin"));
+        QSqlDatabase admin =
+            QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("cluster-admin"));
         admin.setHostName(m_clusterUrl.host());
         admin.setPort(m_clusterUrl.port(5432));
         admin.setUserName(m_clusterUrl.userName());
         admin.setDatabaseName(m_clusterUrl.path().mid(1));
         if (admin.open())
-            QSqlQuery(admin).exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_databaseName));
+            QSqlQuery(admin).exec(
+                QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(m_databaseName));
         admin.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("cluster-admin"));
@@ -263,8 +276,9 @@ void TstCluster::dealersKeepWorkingWhileAnInstanceRestarts()
 
     // Empty baskets, and the orders from here on, so that the store shows exactly what the run did.
     QSqlQuery empty(db());
-    QVERIFY(empty.exec(QStringLiteral("DELETE FROM sepet WHERE CARINO IN (SELECT k.CARINO FROM kullanicilar k "
-                                      "JOIN makineler m ON m.KULLANICI = k.SIRANO WHERE m.BILGISAYARID LIKE 'CLUSTER-%')")));
+    QVERIFY(empty.exec(
+        QStringLiteral("DELETE FROM sepet WHERE CARINO IN (SELECT k.CARINO FROM kullanicilar k "
+                       "JOIN makineler m ON m.KULLANICI = k.SIRANO WHERE m.BILGISAYARID LIKE 'CLUSTER-%')")));
     const int ordersBefore = scalar(QStringLiteral("SELECT COALESCE(MAX(IDNO), 0) FROM siparisler"));
 
     std::vector<DealerLog> logs(kDealers);
@@ -317,9 +331,11 @@ void TstCluster::dealersKeepWorkingWhileAnInstanceRestarts()
             for (int l = 0; l < kLinesPerOrder; ++l) {
                 const int item = m_items[static_cast<size_t>((d * kRounds + round) * kLinesPerOrder + l)];
                 qint32 line = 0;
-                if (call([&] { line = proxy->SepetEkle(login, login.CARINO(), item, QString(), QString(), 1, 20, 0, 0,
-                                                       login.Sirano(), 0); })
-                    && line > 0)
+                if (call([&] {
+                        line = proxy->SepetEkle(login, login.CARINO(), item, QString(), QString(), 1, 20, 0,
+                                                0, login.Sirano(), 0);
+                    }) &&
+                    line > 0)
                     log.addedItems.push_back(item);
                 else
                     log.uncertainItems.push_back(item);
@@ -327,7 +343,8 @@ void TstCluster::dealersKeepWorkingWhileAnInstanceRestarts()
             call([&] { (void)proxy->SepetVerVelun(login.CARINO()); });
             bool saved = false;
             if (call([&] {
-                    saved = proxy->SiparisKaydet(login, login.CARINO(), delivery, kind, QString(), login.Sirano(), firm);
+                    saved = proxy->SiparisKaydet(login, login.CARINO(), delivery, kind, QString(),
+                                                 login.Sirano(), firm);
                 }))
                 log.ordersConfirmed += saved ? 1 : 0;
             else
@@ -365,10 +382,12 @@ void TstCluster::dealersKeepWorkingWhileAnInstanceRestarts()
         // Every line whose add was answered is in the store once: still in the basket or in one order.
         // A line whose add failed is there at most once.
         const auto placesOf = [&](int item) {
-            return scalar(QStringLiteral("SELECT COUNT(*) FROM sepet WHERE CARINO = ? AND STOKNO = ?"), {log.customer, item})
-                   + scalar(QStringLiteral("SELECT COUNT(*) FROM siparis_satirlari s JOIN siparisler o ON o.IDNO = s.IDNO "
-                                           "WHERE o.CARINO = ? AND s.STOKNO = ? AND o.IDNO > ?"),
-                            {log.customer, item, ordersBefore});
+            return scalar(QStringLiteral("SELECT COUNT(*) FROM sepet WHERE CARINO = ? AND STOKNO = ?"),
+                          {log.customer, item}) +
+                   scalar(QStringLiteral(
+                              "SELECT COUNT(*) FROM siparis_satirlari s JOIN siparisler o ON o.IDNO = s.IDNO "
+                              "WHERE o.CARINO = ? AND s.STOKNO = ? AND o.IDNO > ?"),
+                          {log.customer, item, ordersBefore});
         };
         for (int item : log.addedItems)
             QCOMPARE(placesOf(item), 1);
@@ -377,10 +396,16 @@ void TstCluster::dealersKeepWorkingWhileAnInstanceRestarts()
 
         // Every confirmed order is there; an order whose call failed may be there, never twice.
         const int orders =
-            scalar(QStringLiteral("SELECT COUNT(*) FROM siparisler WHERE CARINO = ? AND IDNO > ?"), {log.customer, ordersBefore});
-        QVERIFY2(orders >= log.ordersConfirmed, qPrintable(QStringLiteral("%1 orders for %2 confirmed").arg(orders).arg(log.ordersConfirmed)));
+            scalar(QStringLiteral("SELECT COUNT(*) FROM siparisler WHERE CARINO = ? AND IDNO > ?"),
+                   {log.customer, ordersBefore});
+        QVERIFY2(
+            orders >= log.ordersConfirmed,
+            qPrintable(QStringLiteral("%1 orders for %2 confirmed").arg(orders).arg(log.ordersConfirmed)));
         QVERIFY2(orders <= log.ordersConfirmed + log.orderCallsFailed,
-                 qPrintable(QStringLiteral("%1 orders for %2 confirmed and %3 failed").arg(orders).arg(log.ordersConfirmed).arg(log.orderCallsFailed)));
+                 qPrintable(QStringLiteral("%1 orders for %2 confirmed and %3 failed")
+                                .arg(orders)
+                                .arg(log.ordersConfirmed)
+                                .arg(log.orderCallsFailed)));
         qInfo("dealer %s: %d calls answered, %d failed (%d answered after the kill), %d orders",
               qPrintable(log.machine), log.callsAnswered, log.callsFailed, log.answeredAfterKill, orders);
     }

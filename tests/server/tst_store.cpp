@@ -388,10 +388,12 @@ private slots:
         const bool sqlite = loaded.database().dialect() == u"sqlite";
         const auto tablesOf = [sqlite](QSqlDatabase db) {
             QStringList names;
-            QSqlQuery q = exec(db, sqlite ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")
-                                          : QStringLiteral("SELECT table_name FROM information_schema.tables "
-                                                           "WHERE table_schema = current_schema() "
-                                                           "AND table_type = 'BASE TABLE' ORDER BY table_name"));
+            QSqlQuery q = exec(
+                db, sqlite
+                        ? QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")
+                        : QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                         "WHERE table_schema = current_schema() "
+                                         "AND table_type = 'BASE TABLE' ORDER BY table_name"));
             while (q.next())
                 names << q.value(0).toString();
             return names;

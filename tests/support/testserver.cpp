@@ -95,9 +95,10 @@ public:
     // A new database's URL: a copy of the demo template of these options, or empty.
     QString create(const QString& clusterUrl, const TestServerOptions* demoTemplate)
     {
-        const QString name = QStringLiteral("velun_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_serial);
-        return appserver::store::PostgresStore::createDatabase(clusterUrl, name,
-                                                                demoTemplate ? templateName(clusterUrl, *demoTemplate) : QString());
+        const QString name =
+            QStringLiteral("velun_test_%1_%2").arg(QCoreApplication::applicationPid()).arg(++m_serial);
+        return appserver::store::PostgresStore::createDatabase(
+            clusterUrl, name, demoTemplate ? templateName(clusterUrl, *demoTemplate) : QString());
     }
 
 private:
@@ -107,8 +108,9 @@ private:
         QMutexLocker lock(&m_mutex);
         if (const auto it = m_templates.constFind(key); it != m_templates.constEnd())
             return *it;
-        const QString name =
-            QStringLiteral("velun_template_%1_%2").arg(QCoreApplication::applicationPid()).arg(m_templates.size());
+        const QString name = QStringLiteral("velun_template_%1_%2")
+                                 .arg(QCoreApplication::applicationPid())
+                                 .arg(m_templates.size());
         const QString url = appserver::store::PostgresStore::createDatabase(clusterUrl, name);
         {
             // Nobody may stay connected to a template: the store goes before it is copied.
