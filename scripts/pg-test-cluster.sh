@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The PostgreSQL cluster the server tests run against (the CTest fixture velun_pg, tests/CMakeLists.txt):
-# a throwaway cluster (scripts/pg-throwaway.sh) in a folder of the build tree, for one test run.
+# a throwaway cluster (scripts/pg-throwaway.sh) for one test run, in a folder under /tmp that DIR (in
+# the build tree) names.
 #
 #   scripts/pg-test-cluster.sh start DIR          # starts it (a cluster left there by a killed run goes first)
 #   scripts/pg-test-cluster.sh run DIR PROGRAM... # runs a test with VELUN_TEST_STORE set to its database
@@ -14,37 +15,44 @@ cmd=${1:-}
 dir=${2:-}
 [[ -n "$cmd" && -n "$dir" ]] || { echo "usage: $0 start|run|stop DIR [PROGRAM...]" >&2; exit 2; }
 
+# The cluster itself lives in a folder of its own under /tmp (the user "nobody" that runs it when the
+# tests run as root may not pass through the build tree); DIR/where names it.
+cluster_of() { cat "$1/where" 2>/dev/null || true; }
+stop_cluster() {
+  local where
+  where=$(cluster_of "$1")
+  if [[ -n "$where" ]]; then
+    "$HERE/pg-throwaway.sh" stop "$where/pg"
+    rm -rf "$where"
+  fi
+  rm -rf "$1"
+}
+
 case "$cmd" in
 start)
-  "$HERE/pg-throwaway.sh" stop "$dir"
-  if [[ $(id -u) -eq 0 ]]; then
-    # The cluster runs as "nobody", which must reach DIR through every folder above it.
-    probe=$(dirname "$dir")
-    while [[ "$probe" != / ]]; do
-      if ! runuser -u nobody -- test -x "$probe"; then
-        echo "pg-test-cluster: $probe is closed to the user 'nobody' that runs the test cluster" \
-             "(chmod o+x $probe, or build in a folder others may pass through)" >&2
-        exit 1
-      fi
-      probe=$(dirname "$probe")
-    done
-  fi
-  url=$("$HERE/pg-throwaway.sh" start "$dir")
+  # A cluster left there by a killed run goes first.
+  stop_cluster "$dir"
+  mkdir -p "$dir"
+  where=$(mktemp -d /tmp/velun-test-pg.XXXXXX)
+  chmod 711 "$where"
+  echo "$where" >"$dir/where"
+  url=$("$HERE/pg-throwaway.sh" start "$where/pg")
   echo "PostgreSQL for the tests: $url"
   ;;
 run)
   shift 2
-  if [[ ! -f "$dir/port" ]]; then
-    echo "pg-test-cluster: no PostgreSQL cluster in $dir (the test pg_cluster_start starts it; is the" \
+  where=$(cluster_of "$dir")
+  if [[ -z "$where" || ! -f "$where/pg/port" ]]; then
+    echo "pg-test-cluster: no PostgreSQL cluster for $dir (the test pg_cluster_start starts it; is the" \
          "Debian package postgresql installed?)" >&2
     exit 1
   fi
-  VELUN_TEST_STORE=$("$HERE/pg-throwaway.sh" url "$dir")
+  VELUN_TEST_STORE=$("$HERE/pg-throwaway.sh" url "$where/pg")
   export VELUN_TEST_STORE
   exec "$@"
   ;;
 stop)
-  "$HERE/pg-throwaway.sh" stop "$dir"
+  stop_cluster "$dir"
   ;;
 *)
   echo "usage: $0 start|run|stop DIR [PROGRAM...]" >&2
