@@ -583,6 +583,12 @@ void SqlStore::transaction(const std::function<void()>& fn)
     }
 }
 
+void SqlStore::runMigrationScript(const QString& script)
+{
+    for (const QString& statement : scriptStatements(script))
+        runOnce(statement);
+}
+
 void SqlStore::migrate()
 {
     const int found = readSchemaVersion();
@@ -600,8 +606,7 @@ void SqlStore::migrate()
             // Read again inside the transaction: another process may have migrated meanwhile.
             if (readSchemaVersion() >= m.version)
                 return;
-            for (const QString& statement : scriptStatements(readResource(m.resource)))
-                runOnce(statement);
+            runMigrationScript(readResource(m.resource));
             if (m.then)
                 m.then();
             writeSchemaVersion(m.version);

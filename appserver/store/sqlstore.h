@@ -146,6 +146,8 @@ protected:
         std::function<void()> then; // run after them in the same transaction (may be empty)
     };
     virtual std::vector<Migration> migrations() const = 0;
+    // Runs one migration's statements inside its transaction; by default one statement at a time.
+    virtual void runMigrationScript(const QString& script);
     // The statements of this backend besides the common ones.
     virtual std::vector<StatementSpec> ownStatements() const { return {}; }
 

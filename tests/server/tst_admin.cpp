@@ -1,12 +1,12 @@
 // The admin command line of velun-server, run on temporary stores: every subcommand, its
 // errors (exit code 1) and wrong usage (exit code 2).
-#include "appserver/admin.h"
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
 #include "appserver/store/sqlite/sqlitestore.h"
 #include "server/protocol/json.h"
 #include "server/protocol/wire.h"
+#include "tests/support/adminrun.h"
 
 #include <QFile>
 #include <QSqlQuery>
@@ -18,22 +18,11 @@ using namespace velun::appserver;
 
 namespace {
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = test::AdminRun;
 
 Run admin(const QStringList& args)
 {
-    Run r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.code = runAdmin(args, out, err);
-    out.flush();
-    err.flush();
-    return r;
+    return test::runAdminCommand(args);
 }
 
 using Database = store::SqliteStore;

@@ -1,7 +1,6 @@
 // velun-server copy: a distributor's SQLite store moved whole into another store (the test store: an
 // SQLite file, or a PostgreSQL database in the _pg run). The copy must answer every call with the same
 // bytes as the original, keep generating keys past the copied ones, and refuse a target with data.
-#include "appserver/admin.h"
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
@@ -9,6 +8,7 @@
 #include "appserver/store/sqlite/sqlitestore.h"
 #include "server/protocol/json.h"
 #include "server/protocol/wire.h"
+#include "tests/support/adminrun.h"
 #include "tests/support/testserver.h"
 
 #include <QSqlQuery>
@@ -22,22 +22,11 @@ namespace {
 
 const QString kMachine = QStringLiteral("COPY-TEST-PC");
 
-struct Run
-{
-    int code = -1;
-    QString out;
-    QString err;
-};
+using Run = test::AdminRun;
 
 Run admin(const QStringList& args)
 {
-    Run r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.code = runAdmin(args, out, err);
-    out.flush();
-    err.flush();
-    return r;
+    return test::runAdminCommand(args);
 }
 
 qint64 scalar(store::SqlStore& store, const QString& sql)

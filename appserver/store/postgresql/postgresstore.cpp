@@ -340,32 +340,19 @@ void PostgresStore::migrate()
         }
     };
     try {
-        const int found = readSchemaVersion();
-        const int latest = latestSchemaVersion();
-        if (found > latest)
-            throw DatabaseError(
-                QStringLiteral("Veritabanının şema sürümü (%1) bu sunucunun bildiğinden (%2) yeni; "
-                               "sunucuyu güncelleyiniz")
-                    .arg(found)
-                    .arg(latest));
-        for (const Migration& m : migrations()) {
-            if (m.version <= found)
-                continue;
-            transaction([&] {
-                if (readSchemaVersion() >= m.version)
-                    return;
-                QSqlDatabase tx = connection();
-                plain(tx, readResource(m.resource));
-                if (m.then)
-                    m.then();
-                writeSchemaVersion(m.version);
-            });
-        }
+        SqlStore::migrate();
     } catch (...) {
         unlock();
         throw;
     }
     unlock();
+}
+
+// Whole: the trigger functions hold semicolons of their own.
+void PostgresStore::runMigrationScript(const QString& script)
+{
+    QSqlDatabase db = connection();
+    plain(db, script);
 }
 
 void PostgresStore::dropEverything()

@@ -58,6 +58,7 @@ protected:
     int readSchemaVersion() override;
     void writeSchemaVersion(int version) override;
     std::vector<Migration> migrations() const override;
+    void runMigrationScript(const QString& script) override;
     std::vector<StatementSpec> ownStatements() const override;
 
 private:

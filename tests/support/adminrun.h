@@ -1,0 +1,30 @@
+#pragma once
+// Runs the admin command line of velun-server in this process, as a shell would, and keeps what it said.
+
+#include "appserver/admin.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+namespace velun::test {
+
+struct AdminRun
+{
+    int code = -1; // 0 done, 1 failed, 2 wrong usage
+    QString out;
+    QString err;
+};
+
+inline AdminRun runAdminCommand(const QStringList& args)
+{
+    AdminRun r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    r.code = appserver::runAdmin(args, out, err);
+    out.flush();
+    err.flush();
+    return r;
+}
+
+} // namespace velun::test
