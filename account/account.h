@@ -6,7 +6,10 @@ namespace velun {
 
 class FeatureHost;
 
-// Offers the customer selection as "Tseccari" (args: the owner window; answers true when chosen).
+// Builds the tabs "Önceki Siparişler" and "Bakiyeler", and offers as commands the customer selection
+// "Tseccari" (args: the owner window; answers true when chosen), the backorders of the current
+// customer "Tbakiyesiparisler" and its order movements "Ttumsiparisler" (args: the stock number,
+// 0 or none for every item).
 void InstallAccount(FeatureHost& host);
 
 } // namespace velun

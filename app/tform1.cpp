@@ -267,6 +267,7 @@ QWidget* TForm1::buildSearchBar()
     musteritus->setObjectName(QStringLiteral("musteritus"));
     musteritus->setFixedHeight(31);
     musteritus->hide();
+    connect(musteritus, &QPushButton::clicked, this, &TForm1::musteritusClick);
     row->addWidget(musteritus);
 
     BusyIndicator** busy[] = {&gifstokara,   &gifyeniler, &gifkampanyali, &gifduyuru,
@@ -582,6 +583,19 @@ void TForm1::SpeedButton1Click()
         sPageControl1->setCurrentWidget(sstoklistesi);
     emit m_host->stockListCleared();
     araedit->clear();
+    araedit->selectAll();
+    araedit->setFocus();
+}
+
+void TForm1::musteritusClick()
+{
+    m_host->run(u"Tseccari"_qs);
+    writeHeader(sbilgi);
+    m_host->run(u"sepet.yenile"_qs);
+    if (stok.active())
+        stok.emptyDataSet();
+    sPageControl1->setTabText(sPageControl1->indexOf(sstoklistesi), QStringLiteral("0=") + kStokListesi);
+    sPageControl1->setCurrentWidget(sstoklistesi);
     araedit->selectAll();
     araedit->setFocus();
 }

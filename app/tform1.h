@@ -55,6 +55,8 @@ public:
 
     void FormCloseQuery(bool& CanClose);
     void SpeedButton1Click(); // "Temizle"
+    // "Başka Cari Seç": the customer selection, then the window follows the customer (chosen or not).
+    void musteritusClick();
     void SpeedButton2Click(); // "Ara"
     // Enter in the search box: the stock search connects to searchRequested.
     void araeditEnter();

@@ -22,6 +22,9 @@ void InstallCatalogue(FeatureHost& host)
     stokListesi->reloadBasket = reload;
     yeniler->reloadBasket = reload;
     kampanyali->reloadBasket = reload;
+    // The stock list's order history and backorders are the account feature's windows.
+    stokListesi->openBackorders = [&host] { host.run(u"Tbakiyesiparisler"_qs); };
+    stokListesi->openOrders = [&host](int stokno) { host.run(u"Ttumsiparisler"_qs, {stokno}); };
 }
 
 } // namespace velun

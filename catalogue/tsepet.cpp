@@ -1,8 +1,9 @@
 #include "catalogue/tsepet.h"
 
 #include "app/core/customertype.h"
-#include "app/kit/spreadsheetexport.h"
 #include "app/kit/featurehost.h"
+#include "app/kit/ordertotals.h"
+#include "app/kit/spreadsheetexport.h"
 #include "app/kit/utils.h"
 #include "app/kit/velungrid.h"
 #include "catalogue/siparisformu.h"
@@ -119,24 +120,8 @@ QLabel* totalLabel(QWidget* parent, bool bold)
 
 BasketTotals ComputeBasketTotals(MemDataset& lines, bool selectedOnly)
 {
-    BasketTotals t;
-    if (!lines.active())
-        return t;
-    const int sec = lines.columnIndex(u"SEC");
-    const int tutar = lines.columnIndex(u"TUTAR");
-    const int indirim = lines.columnIndex(u"INDIRIMTUTAR");
-    const auto r = [&](double v) { return RoundMoney2(v, lines.locale()); };
-    ControlsDisabled suspended(lines);
-    for (int row = 0; row < lines.rowCount(); ++row) {
-        if (selectedOnly && (sec < 0 || lines.value(row, sec).toInt() != 1))
-            continue;
-        t.gross = r(t.gross + (tutar < 0 ? 0.0 : lines.value(row, tutar).toDouble()));
-        t.discount = r(t.discount + (indirim < 0 ? 0.0 : lines.value(row, indirim).toDouble()));
-    }
-    t.net = r(t.gross - t.discount);
-    t.tax = r(t.net * 1.2) - t.net; // a fixed 20 % on the net total, whatever the lines' own rates
-    t.grand = r(t.net + t.tax);
-    return t;
+    const OrderTotals o = ComputeOrderTotals(lines, selectedOnly);
+    return {o.gross, o.discount, o.net, o.tax, o.grand};
 }
 
 TSepet::TSepet(FeatureHost& host) : QObject(&host), m_host(host)

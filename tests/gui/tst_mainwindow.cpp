@@ -609,6 +609,45 @@ private slots:
         QCOMPARE(seenParent, &form);
     }
 
+    // "Başka Cari Seç" opens the customer selection over the main window; whatever it answers, the
+    // window then follows the login record's customer: header, basket, an emptied stock list.
+    void otherCustomerRefreshesTheWindow_data()
+    {
+        QTest::addColumn<bool>("chosen");
+        QTest::newRow("chosen") << true;
+        QTest::newRow("closed without a choice") << false;
+    }
+    void otherCustomerRefreshesTheWindow()
+    {
+        QFETCH(bool, chosen);
+        std::unique_ptr<TForm1> form =
+            m_gui.mainWindow(test::User::representative(), {.size = QSize(1344, 662)});
+        QVERIFY(form->musteritus->isVisible());
+        form->stok.setColumns({{u"STOK_STOKNO"_qs, FieldType::Int32}});
+        form->stok.appendRow(Row{7});
+        form->sPageControl1->setCurrentWidget(form->ssepet);
+        form->araedit->setText(u"FREN"_qs);
+        form->sbilgi.setCariAdi(u"SEÇİLEN CARİ & ORTAKLARI"_qs); // what a choice writes into the record
+        QWidget* seenParent = nullptr;
+        test::onNextModal([&](QWidget* window) {
+            seenParent = window->parentWidget();
+            auto* dialog = qobject_cast<QDialog*>(window);
+            QVERIFY(dialog);
+            chosen ? dialog->accept() : dialog->reject();
+        });
+        form->musteritus->click();
+        QCOMPARE(seenParent, form.get());
+        QCOMPARE(form->cariadilbl->text(), u"SEÇİLEN CARİ & ORTAKLARI"_qs);
+        QCOMPARE(form->stok.rowCount(), 0);
+        QCOMPARE(form->sPageControl1->tabText(form->sPageControl1->indexOf(form->sstoklistesi)),
+                 u"0=Stok Listesi"_qs);
+        QCOMPARE(form->sPageControl1->currentWidget(), form->sstoklistesi);
+        QVERIFY(form->sepet.active()); // the basket was loaded for the record's customer
+        QCOMPARE(form->sPageControl1->tabText(form->sPageControl1->indexOf(form->ssepet)),
+                 QString::number(form->sepet.rowCount()) + u"=Sepet"_qs);
+        QCOMPARE(form->araedit->selectedText(), u"FREN"_qs);
+    }
+
     void headerStepWaitsForTheUserInterfaceThread()
     {
         TForm1 form;

@@ -249,8 +249,30 @@ private slots:
     {
         auto f = form();
         TStokListesi& list = *f->host()->feature<TStokListesi>();
+        // Out of the box both lead to the account feature's windows, run by name through the host.
         emit list.popstok->aboutToShow();
-        QVERIFY(!list.B1->isEnabled()); // nothing to open yet
+        QVERIFY(list.B1->isEnabled());
+        QVERIFY(list.s3->isEnabled());
+        QList<QVariantList> commands;
+        f->host()->addCommand(u"Ttumsiparisler"_qs, [&](const QVariantList& args) {
+            commands << (QVariantList{u"Ttumsiparisler"_qs} + args);
+            return QVariant(true);
+        });
+        f->host()->addCommand(u"Tbakiyesiparisler"_qs, [&](const QVariantList& args) {
+            commands << (QVariantList{u"Tbakiyesiparisler"_qs} + args);
+            return QVariant(true);
+        });
+        fillStock(f->stok, {{7, 1.0, 0.0, 0.0, 1.0, 1.2}, {8, 2.0, 0.0, 0.0, 2.0, 2.4}});
+        list.cxGrid1->setFocusedCell(1, u"ADI");
+        list.s3->trigger();
+        list.B1->trigger();
+        QCOMPARE(commands, (QList<QVariantList>{{u"Ttumsiparisler"_qs, 8}, {u"Tbakiyesiparisler"_qs}}));
+        f->stok.emptyDataSet();
+
+        list.openOrders = nullptr;
+        list.openBackorders = nullptr;
+        emit list.popstok->aboutToShow();
+        QVERIFY(!list.B1->isEnabled()); // nothing to open
         QVERIFY(!list.s3->isEnabled());
         QList<int> orders;
         int backorders = 0;
