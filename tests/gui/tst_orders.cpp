@@ -252,6 +252,61 @@ private slots:
         QVERIFY(!unused.connected());
     }
 
+    // "Evet" to the question opens the quantity dialog on the focused line; cancelling it sends nothing.
+    void changeDialogShowsTheLine_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<bool>("stockShown");
+        QTest::newRow("type 0: the stock at hand is not shown") << 0 << false;
+        QTest::newRow("type 2") << 2 << true;
+    }
+    void changeDialogShowsTheLine()
+    {
+        QFETCH(int, type);
+        QFETCH(bool, stockShown);
+        test::MessageDialogRecorder dialogs;
+        dialogs.answerNext(TMsgDlgBtn::mbYes);
+        ServerConnection unused;
+        const TSonucBilgisi bilgi = userOfType(type);
+        Tbakiyesiparisler w(nullptr, Tbakiyesiparisler::Use::Modal, unused, bilgi);
+        w.bakiyesepet.setColumns({{u"VERILISTARIHI"_qs, FieldType::Text},
+                                  {u"IDNO"_qs, FieldType::Int32},
+                                  {u"BARKOD"_qs, FieldType::Text},
+                                  {u"ACIKLAMA"_qs, FieldType::Text},
+                                  {u"FINISHKOD"_qs, FieldType::Text},
+                                  {u"MARKA"_qs, FieldType::Text},
+                                  {u"MODEL"_qs, FieldType::Text},
+                                  {u"MIKTAR"_qs, FieldType::Double},
+                                  {u"TESLIMEDILEN"_qs, FieldType::Double},
+                                  {u"KALAN"_qs, FieldType::Double},
+                                  {u"ELDEKI"_qs, FieldType::Text}});
+        w.bakiyesepet.appendRow(Row{u"01.12.2026"_qs, 41, u"8680001"_qs, u"FREN BALATASI ÖN"_qs, u"FB-100"_qs,
+                                    u"ATE"_qs, u"DOBLO"_qs, 1200.0, 450.5, 749.5, u"12"_qs});
+        {
+            const QSignalBlocker noFooterLoad(w.cxGrid2);
+            w.cxGrid2->setFocusedCell(0, u"VERILISTARIHI");
+        }
+        QStringList shown;
+        bool elimizdeVisible = false;
+        test::onNextModal([&](QWidget* window) {
+            auto* d = qobject_cast<Tbakiyedegistir*>(window);
+            QVERIFY(d);
+            shown = QStringList{d->barkod->text(),       d->aciklama->text(), d->finishKod->text(),
+                                d->marka->text(),        d->model->text(),    d->alinan->text(),
+                                d->teslimEdilen->text(), d->elimizde->text(), d->eskiBakiye->text()};
+            elimizdeVisible = !d->elimizde->isHidden();
+            d->Vazgec->click();
+        });
+        w.BakiyeDegistir1Click();
+        const QLocale here;
+        QCOMPARE(shown, (QStringList{u"8680001"_qs, u"FREN BALATASI ÖN"_qs, u"FB-100"_qs, u"ATE"_qs,
+                                     u"DOBLO"_qs, u"1200"_qs, here.toString(450.5, 'g', 15), u"12"_qs,
+                                     here.toString(749.5, 'g', 15)})); // no thousands separators
+        QCOMPARE(elimizdeVisible, stockShown);
+        QCOMPARE(dialogs.count(), 1); // the question only: nothing was changed, nothing reported
+        QVERIFY(!unused.connected());
+    }
+
     // Enter in the quantity box confirms only a quantity above 0; the buttons confirm and cancel.
     void quantityDialog()
     {
