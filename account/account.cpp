@@ -56,6 +56,9 @@ void InstallAccount(FeatureHost& host)
         Tseccari seccari(owner);
         seccari.bag = &host.bagc;
         seccari.bilgim = &host.sbilgi;
+        seccari.openBackorders = [&seccari](qint32 carino) {
+            Tbakiyesiparisler::AcCari(&seccari, *seccari.bag, *seccari.bilgim, carino);
+        };
         seccari.prepare();
         return QVariant(seccari.exec() == QDialog::Accepted);
     });
