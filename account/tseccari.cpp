@@ -1,5 +1,6 @@
 #include "account/tseccari.h"
 
+#include "app/kit/artwork.h"
 #include "app/kit/uppercaseedit.h"
 #include "app/kit/utils.h"
 #include "app/kit/velungrid.h"
@@ -123,7 +124,9 @@ Tseccari::Tseccari(QWidget* owner) : QDialog(owner)
     NEdit1 = new QLineEdit(this);
     NEdit1->setObjectName(QStringLiteral("NEdit1"));
     ForceUpperCase(NEdit1, UpperCaseRule::Turkish);
-    searchRow->addWidget(new QLabel(QStringLiteral("Ara:"), this));
+    auto* searchIcon = new QLabel(this);
+    searchIcon->setPixmap(artwork::buttonIcon(artwork::ButtonIcon::Search).pixmap(24, 24));
+    searchRow->addWidget(searchIcon);
     searchRow->addWidget(NEdit1, 1);
     column->addLayout(searchRow);
 
