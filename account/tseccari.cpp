@@ -242,7 +242,13 @@ void Tseccari::SepetSayisiYaz()
 
 void Tseccari::TusSonuclariYaz()
 {
-    const TSonucBilgisi fresh; // the server answers for the default record, not for this user's
+    // A fresh record, not this user's: only the machine fields are carried over, since the server
+    // counts for the user the machine is registered to and answers zeros to an anonymous record.
+    TSonucBilgisi fresh;
+    fresh.setBilgiSayarAdi(bilgim->BilgiSayarAdi());
+    fresh.setBilgisayarKullanici(bilgim->BilgisayarKullanici());
+    fresh.setIcip(bilgim->Icip());
+    fresh.setBILGISAYARID(bilgim->BILGISAYARID());
     std::optional<TTusSonuclari> counters;
     {
         bag->open();
@@ -396,7 +402,7 @@ void Tseccari::report(qint32 raporno, bool needsRow, bool twoDates)
         const qint32 rowCarino = cxGrid1->value(row, u"CARINO").toInt();
         if (rowCarino <= 0)
             return;
-        carino = raporno == 7 ? bilgim->CARINO() : rowCarino;
+        carino = rowCarino; // the focused customer's report, also for the purchase-sales table
         saticiadi = cxGrid1->value(row, u"SATICISI").toString();
     } else if (bilgim->MusteriTipi() == 1) {
         saticiadi = bilgim->ADI();

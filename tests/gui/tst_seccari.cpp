@@ -119,8 +119,7 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("twoDates");
         QTest::newRow("Cari Özeti Göster") << 0 << u"rapor21.pdf"_qs << false;
-        QTest::newRow("Cari Alış Satış Tablosu (Satıcılı)")
-            << 1 << u"rapor10.pdf"_qs << true; // the record's customer 3
+        QTest::newRow("Cari Alış Satış Tablosu (Satıcılı)") << 1 << u"rapor22.pdf"_qs << true;
         QTest::newRow("Cari Toplu Alacak Vadeleri") << 2 << u"rapor6.pdf"_qs << false;
     }
     void reportThatDoesNotArriveLeavesNoFile()
