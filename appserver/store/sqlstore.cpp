@@ -311,19 +311,19 @@ QStringList SqlStore::scriptStatements(const QString& script)
     return statements;
 }
 
-std::vector<StatementSpec> SqlStore::allStatements() const
+std::vector<StatementEntry> SqlStore::allStatements() const
 {
-    std::vector<StatementSpec> all = commonStatements();
-    for (StatementSpec& s : ownStatements())
+    std::vector<StatementEntry> all = commonStatements();
+    for (StatementEntry& s : ownStatements())
         all.push_back(std::move(s));
     return all;
 }
 
-const StatementSpec& SqlStore::statementSpec(const QString& name) const
+const StatementEntry& SqlStore::statementEntry(const QString& name) const
 {
-    static thread_local std::vector<StatementSpec> specs;
-    specs = allStatements();
-    for (const StatementSpec& s : specs)
+    static thread_local std::vector<StatementEntry> entries;
+    entries = allStatements();
+    for (const StatementEntry& s : entries)
         if (s.name == name)
             return s;
     throw DatabaseError(QStringLiteral("Bilinmeyen sorgu: %1").arg(name));
@@ -332,7 +332,7 @@ const StatementSpec& SqlStore::statementSpec(const QString& name) const
 QStringList SqlStore::statementNames() const
 {
     QStringList names;
-    for (const StatementSpec& s : allStatements())
+    for (const StatementEntry& s : allStatements())
         names.append(s.name);
     return names;
 }
@@ -340,7 +340,7 @@ QStringList SqlStore::statementNames() const
 void SqlStore::checkStatements() const
 {
     std::set<QString> known;
-    for (const StatementSpec& s : allStatements()) {
+    for (const StatementEntry& s : allStatements()) {
         known.insert(s.name);
         if (!m_statements.contains(s.name))
             throw DatabaseError(QStringLiteral("Sorgu dosyasında %1 yok").arg(s.name));

@@ -119,8 +119,8 @@ public:
     std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) override;
 
     QStringList statementNames() const override;
-    // The statement specs of this store: the common ones and the backend's own.
-    std::vector<StatementSpec> allStatements() const;
+    // The statement entries of this store: the common ones and the backend's own.
+    std::vector<StatementEntry> allStatements() const;
 
 protected:
     // driver: the Qt SQL driver ("QSQLITE", "QPSQL"); statementsResource: the backend's statements.sql.
@@ -149,7 +149,7 @@ protected:
     // Runs one migration's statements inside its transaction; by default one statement at a time.
     virtual void runMigrationScript(const QString& script);
     // The statements of this backend besides the common ones.
-    virtual std::vector<StatementSpec> ownStatements() const { return {}; }
+    virtual std::vector<StatementEntry> ownStatements() const { return {}; }
 
     // ---- what a backend uses --------------------------------------------------------------------
 
@@ -182,13 +182,13 @@ protected:
     static QStringList scriptStatements(const QString& script);
     static QString readResource(const QString& path);
 
-    const StatementSpec& statementSpec(const QString& name) const;
+    const StatementEntry& statementEntry(const QString& name) const;
     int transactionDepth();
 
     std::vector<qint64> stockNumbers(Query& q);
     static QString jsonArray(const std::vector<qint64>& numbers);
     static QString jsonArray(const QStringList& texts);
-    // Call once the derived store is complete: checks the statements file against the specs.
+    // Call once the derived store is complete: checks the statements file against the entries.
     void checkStatements() const;
 
 private:

@@ -14,9 +14,9 @@ const QString kMachine = QStringLiteral("TEST-MACHINE-0001");
 const QString kDate = QStringLiteral("2025-06-02 10:00:00");
 const QString kItems = QStringLiteral("[5,7,42,3]");
 
-StatementSpec spec(const char16_t* name, QVariantList sample, QStringList mayReadWhole = {})
+StatementEntry entry(const char16_t* name, QVariantList sample, QStringList mayReadWhole = {})
 {
-    return StatementSpec{QString::fromUtf16(name), std::move(sample), {}, std::move(mayReadWhole), true};
+    return StatementEntry{QString::fromUtf16(name), std::move(sample), {}, std::move(mayReadWhole), true};
 }
 
 QVariant none()
@@ -52,105 +52,105 @@ const QStringList& importableItemColumns()
     return columns;
 }
 
-const std::vector<StatementSpec>& commonStatements()
+const std::vector<StatementEntry>& commonStatements()
 {
-    static const std::vector<StatementSpec> statements = [] {
-        std::vector<StatementSpec> s = {
-            spec(u"settings.get", {kClientVersionKey}),
-            spec(u"settings.set", {QStringLiteral("kept"), QStringLiteral("evet")}),
+    static const std::vector<StatementEntry> statements = [] {
+        std::vector<StatementEntry> s = {
+            entry(u"settings.get", {kClientVersionKey}),
+            entry(u"settings.set", {QStringLiteral("kept"), QStringLiteral("evet")}),
 
-            spec(u"people.machine_user", {kMachine}),
-            spec(u"people.customer_exists", {kCustomer}),
-            spec(u"people.customer_of_rep", {kCustomer, 1}),
-            spec(u"people.customer_dealer_type", {kCustomer}),
-            spec(u"people.customer_discount", {kCustomer}),
-            spec(u"people.customer_details", {kCustomer}),
-            spec(u"people.rep_exists", {1}),
-            spec(u"people.user_by_name", {QStringLiteral("DEMO")}),
-            spec(u"people.add_user",
-                 {QStringLiteral("YENI"), QStringLiteral("1"), none(), none(), none(), none(), none()}),
-            spec(u"people.users", {}, {QStringLiteral("kullanicilar")}),
-            spec(u"people.machine_owner", {kMachine}),
-            spec(u"people.register_machine", {kMachine, kUser, kDate}),
-            spec(u"people.unregister_machine", {kMachine}),
-            spec(u"people.machines", {}, {QStringLiteral("makineler")}),
+            entry(u"people.machine_user", {kMachine}),
+            entry(u"people.customer_exists", {kCustomer}),
+            entry(u"people.customer_of_rep", {kCustomer, 1}),
+            entry(u"people.customer_dealer_type", {kCustomer}),
+            entry(u"people.customer_discount", {kCustomer}),
+            entry(u"people.customer_details", {kCustomer}),
+            entry(u"people.rep_exists", {1}),
+            entry(u"people.user_by_name", {QStringLiteral("DEMO")}),
+            entry(u"people.add_user",
+                  {QStringLiteral("YENI"), QStringLiteral("1"), none(), none(), none(), none(), none()}),
+            entry(u"people.users", {}, {QStringLiteral("kullanicilar")}),
+            entry(u"people.machine_owner", {kMachine}),
+            entry(u"people.register_machine", {kMachine, kUser, kDate}),
+            entry(u"people.unregister_machine", {kMachine}),
+            entry(u"people.machines", {}, {QStringLiteral("makineler")}),
             // Stops at the first row of each table.
-            spec(u"people.store_holds_data", {},
-                 {QStringLiteral("kullanicilar"), QStringLiteral("cariler"), QStringLiteral("stoklar")}),
+            entry(u"people.store_holds_data", {},
+                  {QStringLiteral("kullanicilar"), QStringLiteral("cariler"), QStringLiteral("stoklar")}),
 
-            spec(u"mails.add", {QStringLiteral("MailGonserCari"),
-                                kMachine,
-                                kUser,
-                                QString(),
-                                QStringLiteral("t1"),
-                                QStringLiteral("t2"),
-                                QStringLiteral("t3"),
-                                QStringLiteral("t4"),
-                                QStringLiteral("t5"),
-                                QStringLiteral("t6"),
-                                QStringLiteral("t7"),
-                                QStringLiteral("t8"),
-                                QStringLiteral("t9"),
-                                QStringLiteral("t10"),
-                                QStringLiteral("t11"),
-                                QStringLiteral("t12"),
-                                QStringLiteral("t13"),
-                                QStringLiteral("t14"),
-                                QStringLiteral("t15"),
-                                none(),
-                                kDate}),
-            spec(u"mails.list", {}, {QStringLiteral("giden_mailler")}),
+            entry(u"mails.add", {QStringLiteral("MailGonserCari"),
+                                 kMachine,
+                                 kUser,
+                                 QString(),
+                                 QStringLiteral("t1"),
+                                 QStringLiteral("t2"),
+                                 QStringLiteral("t3"),
+                                 QStringLiteral("t4"),
+                                 QStringLiteral("t5"),
+                                 QStringLiteral("t6"),
+                                 QStringLiteral("t7"),
+                                 QStringLiteral("t8"),
+                                 QStringLiteral("t9"),
+                                 QStringLiteral("t10"),
+                                 QStringLiteral("t11"),
+                                 QStringLiteral("t12"),
+                                 QStringLiteral("t13"),
+                                 QStringLiteral("t14"),
+                                 QStringLiteral("t15"),
+                                 none(),
+                                 kDate}),
+            entry(u"mails.list", {}, {QStringLiteral("giden_mailler")}),
 
-            spec(u"search.exact_code", {QStringLiteral("8690000000052"), 500}),
-            spec(u"search.words", {QStringLiteral("\"FREN\""), QStringLiteral("[\"QZ\"]"), 500}),
-            spec(u"search.code_prefix", {QStringLiteral("MR"), QStringLiteral("[\"MR\"]"), 500}),
+            entry(u"search.exact_code", {QStringLiteral("8690000000052"), 500}),
+            entry(u"search.words", {QStringLiteral("\"FREN\""), QStringLiteral("[\"QZ\"]"), 500}),
+            entry(u"search.code_prefix", {QStringLiteral("MR"), QStringLiteral("[\"MR\"]"), 500}),
 
-            spec(u"items.rows", {kItems, kItems}),
-            spec(u"items.picture", {kItem}),
-            spec(u"items.new", {500}),
-            spec(u"items.campaign", {500}),
-            spec(u"items.campaign_deliverable", {500}),
+            entry(u"items.rows", {kItems, kItems}),
+            entry(u"items.picture", {kItem}),
+            entry(u"items.new", {500}),
+            entry(u"items.campaign", {500}),
+            entry(u"items.campaign_deliverable", {500}),
 
-            spec(u"items.warehouses", {}, {QStringLiteral("depolar")}),
-            spec(u"items.by_barcode", {QStringLiteral("8690000000052")}),
-            spec(u"items.add", {QStringLiteral("YENI-1"), QStringLiteral("Yeni"), 10.0}),
-            spec(u"items.delete_oems", {kItem}),
-            spec(u"items.add_oem", {kItem, 9, QStringLiteral("1A2 345 678")}),
-            spec(u"items.set_quantity", {kItem, 1, 5.0}),
-            spec(u"items.set_on_the_way", {kItem, 1, 5.0}),
-            spec(u"items.fill_warehouses", {kItem}, {QStringLiteral("depolar")}),
+            entry(u"items.warehouses", {}, {QStringLiteral("depolar")}),
+            entry(u"items.by_barcode", {QStringLiteral("8690000000052")}),
+            entry(u"items.add", {QStringLiteral("YENI-1"), QStringLiteral("Yeni"), 10.0}),
+            entry(u"items.delete_oems", {kItem}),
+            entry(u"items.add_oem", {kItem, 9, QStringLiteral("1A2 345 678")}),
+            entry(u"items.set_quantity", {kItem, 1, 5.0}),
+            entry(u"items.set_on_the_way", {kItem, 1, 5.0}),
+            entry(u"items.fill_warehouses", {kItem}, {QStringLiteral("depolar")}),
 
-            spec(u"accounts.tolerance", {kCustomer}),
-            spec(u"accounts.credit", {kCustomer}),
-            spec(u"accounts.debts", {kCustomer}),
+            entry(u"accounts.tolerance", {kCustomer}),
+            entry(u"accounts.credit", {kCustomer}),
+            entry(u"accounts.debts", {kCustomer}),
 
-            spec(u"basket.item_terms", {kCustomer, kItem}),
-            spec(u"basket.line_of_item", {kCustomer, kItem}),
-            spec(u"basket.line_item", {kLine, kCustomer}),
-            spec(u"basket.line_customer", {kLine}),
-            spec(u"basket.add_line", {kCustomer, kItem, QStringLiteral("B"), QStringLiteral("N"), 1.0, 10.0,
-                                      0.0, 20.0, 0, 10.0, 0.0, 10.0, 10.0, 2.0, 12.0, kUser, kDate}),
-            spec(u"basket.update_line", {QStringLiteral("B"), QStringLiteral("N"), 2.0, 10.0, 0.0, 20.0, 0,
-                                         20.0, 0.0, 10.0, 20.0, 4.0, 24.0, 1, kUser, kLine}),
-            spec(u"basket.lines", {kCustomer}),
-            spec(u"basket.log_deleted_line", {QStringLiteral("not"), kUser, kDate, kLine}),
-            spec(u"basket.delete_line", {kLine}),
-            spec(u"basket.log_deleted_all", {QStringLiteral("not"), kUser, kDate, kCustomer}),
-            spec(u"basket.delete_all", {kCustomer}),
-            spec(u"basket.mark_line", {0, kLine}),
-            spec(u"basket.has_selected", {kCustomer}),
+            entry(u"basket.item_terms", {kCustomer, kItem}),
+            entry(u"basket.line_of_item", {kCustomer, kItem}),
+            entry(u"basket.line_item", {kLine, kCustomer}),
+            entry(u"basket.line_customer", {kLine}),
+            entry(u"basket.add_line", {kCustomer, kItem, QStringLiteral("B"), QStringLiteral("N"), 1.0, 10.0,
+                                       0.0, 20.0, 0, 10.0, 0.0, 10.0, 10.0, 2.0, 12.0, kUser, kDate}),
+            entry(u"basket.update_line", {QStringLiteral("B"), QStringLiteral("N"), 2.0, 10.0, 0.0, 20.0, 0,
+                                          20.0, 0.0, 10.0, 20.0, 4.0, 24.0, 1, kUser, kLine}),
+            entry(u"basket.lines", {kCustomer}),
+            entry(u"basket.log_deleted_line", {QStringLiteral("not"), kUser, kDate, kLine}),
+            entry(u"basket.delete_line", {kLine}),
+            entry(u"basket.log_deleted_all", {QStringLiteral("not"), kUser, kDate, kCustomer}),
+            entry(u"basket.delete_all", {kCustomer}),
+            entry(u"basket.mark_line", {0, kLine}),
+            entry(u"basket.has_selected", {kCustomer}),
 
-            spec(u"orders.delivery_options", {}, {QStringLiteral("teslim_secenekleri")}),
-            spec(u"orders.cargo_kinds", {}, {QStringLiteral("kargo_turleri")}),
-            spec(u"orders.cargo_firms", {1}),
-            spec(u"orders.delivery_option_active", {1}),
-            spec(u"orders.cargo_kind_active", {1}),
-            spec(u"orders.cargo_firm_active", {1, 1}),
-            spec(u"orders.add", {kCustomer, kDate, kUser, 1, 1, 1, QStringLiteral("not")}),
-            spec(u"orders.add_lines_from_basket", {5001, kDate, kCustomer}),
-            spec(u"orders.remove_ordered_lines", {kCustomer}),
+            entry(u"orders.delivery_options", {}, {QStringLiteral("teslim_secenekleri")}),
+            entry(u"orders.cargo_kinds", {}, {QStringLiteral("kargo_turleri")}),
+            entry(u"orders.cargo_firms", {1}),
+            entry(u"orders.delivery_option_active", {1}),
+            entry(u"orders.cargo_kind_active", {1}),
+            entry(u"orders.cargo_firm_active", {1, 1}),
+            entry(u"orders.add", {kCustomer, kDate, kUser, 1, 1, 1, QStringLiteral("not")}),
+            entry(u"orders.add_lines_from_basket", {5001, kDate, kCustomer}),
+            entry(u"orders.remove_ordered_lines", {kCustomer}),
         };
-        StatementSpec updateUser = spec(u"people.update_user", {});
+        StatementEntry updateUser = entry(u"people.update_user", {});
         updateUser.namedSample = {{QStringLiteral(":password"), QStringLiteral("5678")},
                                   {QStringLiteral(":type"), none()},
                                   {QStringLiteral(":active"), none()},
@@ -161,7 +161,7 @@ const std::vector<StatementSpec>& commonStatements()
                                   {QStringLiteral(":mail"), none()},
                                   {QStringLiteral(":name"), QStringLiteral("DEMO")}};
         s.push_back(updateUser);
-        StatementSpec updateItem = spec(u"items.update", {});
+        StatementEntry updateItem = entry(u"items.update", {});
         updateItem.namedSample = itemUpdateSample();
         s.push_back(updateItem);
         return s;

@@ -12,7 +12,7 @@
 
 namespace velun::appserver::store {
 
-struct StatementSpec
+struct StatementEntry
 {
     QString name;
     QVariantList sample;     // positional binds
@@ -22,6 +22,6 @@ struct StatementSpec
 };
 
 // The statements every backend has.
-const std::vector<StatementSpec>& commonStatements();
+const std::vector<StatementEntry>& commonStatements();
 
 } // namespace velun::appserver::store

@@ -525,8 +525,8 @@ private slots:
                                        QStringLiteral("stok_arama"),   QStringLiteral("stok_kod"),
                                        QStringLiteral("stok_kod_onek")};
         QHash<QString, QStringList> allowed;
-        for (const StatementSpec& spec : commonStatements())
-            allowed.insert(spec.name, spec.mayReadWhole);
+        for (const StatementEntry& entry : commonStatements())
+            allowed.insert(entry.name, entry.mayReadWhole);
         // This store's own: building the index reads the catalogue by design.
         for (const char16_t* fill : {u"search.fill_text", u"search.fill_codes", u"search.fill_prefixes"})
             allowed.insert(QString::fromUtf16(fill), catalogue);

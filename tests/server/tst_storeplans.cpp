@@ -23,7 +23,7 @@ class TestStorePlans : public QObject
 
     QStringList mayReadWhole(const QString& name) const
     {
-        for (const store::StatementSpec& s : m_store->allStatements())
+        for (const store::StatementEntry& s : m_store->allStatements())
             if (s.name == name)
                 return s.mayReadWhole;
         return {};

@@ -40,9 +40,9 @@ QSqlQuery plain(QSqlDatabase& db, const QString& sql)
     return q;
 }
 
-StatementSpec ownSpec(const char16_t* name, QStringList mayReadWhole = {}, bool explained = true)
+StatementEntry ownEntry(const char16_t* name, QStringList mayReadWhole = {}, bool explained = true)
 {
-    return StatementSpec{QString::fromUtf16(name), {}, {}, std::move(mayReadWhole), explained};
+    return StatementEntry{QString::fromUtf16(name), {}, {}, std::move(mayReadWhole), explained};
 }
 
 // A LIKE pattern that finds the word anywhere in a text.
@@ -363,19 +363,19 @@ void PostgresStore::dropEverything()
 
 // ---- statements ---------------------------------------------------------------------------------------
 
-std::vector<StatementSpec> PostgresStore::ownStatements() const
+std::vector<StatementEntry> PostgresStore::ownStatements() const
 {
     return {
-        ownSpec(u"search.suspend"),
-        ownSpec(u"search.resume"),
-        ownSpec(u"search.memory", {}, false),
-        ownSpec(u"search.clear", {}, false),
-        ownSpec(u"search.drop_indexes", {}, false),
-        ownSpec(u"search.create_indexes", {}, false),
-        ownSpec(u"search.fill_text", {QStringLiteral("stoklar"), QStringLiteral("stok_oem")}),
-        ownSpec(u"search.fill_codes", {QStringLiteral("stoklar")}),
-        ownSpec(u"search.fill_prefixes", {QStringLiteral("stoklar")}),
-        ownSpec(u"search.analyze", {}, false),
+        ownEntry(u"search.suspend"),
+        ownEntry(u"search.resume"),
+        ownEntry(u"search.memory", {}, false),
+        ownEntry(u"search.clear", {}, false),
+        ownEntry(u"search.drop_indexes", {}, false),
+        ownEntry(u"search.create_indexes", {}, false),
+        ownEntry(u"search.fill_text", {QStringLiteral("stoklar"), QStringLiteral("stok_oem")}),
+        ownEntry(u"search.fill_codes", {QStringLiteral("stoklar")}),
+        ownEntry(u"search.fill_prefixes", {QStringLiteral("stoklar")}),
+        ownEntry(u"search.analyze", {}, false),
     };
 }
 
@@ -462,18 +462,18 @@ void PostgresStore::bulkLoad(const std::function<void()>& fn)
 // either reads whole counts.
 StatementPlan PostgresStore::explain(const QString& statement)
 {
-    const StatementSpec spec = statementSpec(statement);
+    const StatementEntry entry = statementEntry(statement);
     StatementPlan plan;
-    if (!spec.explained)
+    if (!entry.explained)
         return plan;
 
-    QVariantList sample = spec.sample;
+    QVariantList sample = entry.sample;
     if (statement == u"search.words") {
         // The common sample is the SQLite store's (a MATCH text); the same search in this store's binds.
         sample = wordBinds({QStringLiteral("FREN")}, {QStringLiteral("QZ")}, 500);
     }
     QVariantList values;
-    const QString sql = numberedBinds(statementText(statement), sample, spec.namedSample, values);
+    const QString sql = numberedBinds(statementText(statement), sample, entry.namedSample, values);
 
     QSqlDatabase db = connection();
     QStringList literals;
@@ -514,8 +514,8 @@ StatementPlan PostgresStore::explain(const QString& statement)
                 throw DatabaseError(QStringLiteral("%1: plan yok").arg(statement));
             const QJsonArray doc = QJsonDocument::fromJson(q.value(0).toString().toUtf8()).array();
             plan.text += QString::fromUtf16(mode) + u":\n";
-            for (const QJsonValue& entry : doc)
-                walkPlan(entry.toObject().value(u"Plan").toObject(), partialIndexes, 1, plan);
+            for (const QJsonValue& node : doc)
+                walkPlan(node.toObject().value(u"Plan").toObject(), partialIndexes, 1, plan);
         }
     } catch (const DatabaseError& e) {
         cleanUp();

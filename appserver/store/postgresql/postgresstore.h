@@ -59,7 +59,7 @@ protected:
     void writeSchemaVersion(int version) override;
     std::vector<Migration> migrations() const override;
     void runMigrationScript(const QString& script) override;
-    std::vector<StatementSpec> ownStatements() const override;
+    std::vector<StatementEntry> ownStatements() const override;
 
 private:
     struct Server

@@ -102,9 +102,9 @@ QSqlQuery plain(QSqlDatabase& db, const QString& sql)
     return q;
 }
 
-StatementSpec ownSpec(const char16_t* name, QStringList mayReadWhole = {}, bool explained = true)
+StatementEntry ownEntry(const char16_t* name, QStringList mayReadWhole = {}, bool explained = true)
 {
-    return StatementSpec{QString::fromUtf16(name), {}, {}, std::move(mayReadWhole), explained};
+    return StatementEntry{QString::fromUtf16(name), {}, {}, std::move(mayReadWhole), explained};
 }
 
 // The tables a statement's text names after FROM and JOIN, by the alias a plan shows.
@@ -199,19 +199,19 @@ int SqliteStore::latestSchemaVersion() const
     return migrations().back().version;
 }
 
-std::vector<StatementSpec> SqliteStore::ownStatements() const
+std::vector<StatementEntry> SqliteStore::ownStatements() const
 {
     return {
-        ownSpec(u"search.suspend"),
-        ownSpec(u"search.resume", {QStringLiteral("stok_arama_askida")}),
-        ownSpec(u"search.drop_text", {}, false),
-        ownSpec(u"search.create_text", {}, false),
-        ownSpec(u"search.fill_text", {QStringLiteral("stoklar")}),
-        ownSpec(u"search.optimize_text"),
-        ownSpec(u"search.clear_codes", {QStringLiteral("stok_kod")}),
-        ownSpec(u"search.clear_prefixes", {QStringLiteral("stok_kod_onek")}),
-        ownSpec(u"search.fill_codes", {QStringLiteral("stoklar"), QStringLiteral("stok_oem")}),
-        ownSpec(u"search.fill_prefixes", {QStringLiteral("stok_kod")}),
+        ownEntry(u"search.suspend"),
+        ownEntry(u"search.resume", {QStringLiteral("stok_arama_askida")}),
+        ownEntry(u"search.drop_text", {}, false),
+        ownEntry(u"search.create_text", {}, false),
+        ownEntry(u"search.fill_text", {QStringLiteral("stoklar")}),
+        ownEntry(u"search.optimize_text"),
+        ownEntry(u"search.clear_codes", {QStringLiteral("stok_kod")}),
+        ownEntry(u"search.clear_prefixes", {QStringLiteral("stok_kod_onek")}),
+        ownEntry(u"search.fill_codes", {QStringLiteral("stoklar"), QStringLiteral("stok_oem")}),
+        ownEntry(u"search.fill_prefixes", {QStringLiteral("stok_kod")}),
     };
 }
 
@@ -265,9 +265,9 @@ void SqliteStore::bulkLoad(const std::function<void()>& fn)
 
 StatementPlan SqliteStore::explain(const QString& statement)
 {
-    const StatementSpec spec = statementSpec(statement);
+    const StatementEntry entry = statementEntry(statement);
     StatementPlan plan;
-    if (!spec.explained)
+    if (!entry.explained)
         return plan;
     const QString sql = statementText(statement);
 
@@ -302,12 +302,12 @@ StatementPlan SqliteStore::explain(const QString& statement)
     QSqlQuery q(connection());
     if (!q.prepare(QStringLiteral("EXPLAIN QUERY PLAN ") + sql))
         throw DatabaseError(QStringLiteral("%1: %2").arg(statement, driverText(q.lastError())));
-    if (!spec.namedSample.isEmpty()) {
-        for (auto it = spec.namedSample.constBegin(); it != spec.namedSample.constEnd(); ++it)
+    if (!entry.namedSample.isEmpty()) {
+        for (auto it = entry.namedSample.constBegin(); it != entry.namedSample.constEnd(); ++it)
             q.bindValue(it.key(), it.value());
     } else {
-        for (int i = 0; i < spec.sample.size(); ++i)
-            q.bindValue(i, spec.sample[i]);
+        for (int i = 0; i < entry.sample.size(); ++i)
+            q.bindValue(i, entry.sample[i]);
     }
     if (!q.exec())
         throw DatabaseError(QStringLiteral("%1: %2").arg(statement, driverText(q.lastError())));

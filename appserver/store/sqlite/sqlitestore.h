@@ -32,7 +32,7 @@ protected:
     int readSchemaVersion() override;
     void writeSchemaVersion(int version) override;
     std::vector<Migration> migrations() const override;
-    std::vector<StatementSpec> ownStatements() const override;
+    std::vector<StatementEntry> ownStatements() const override;
 
 private:
     void fillSearchIndex();
