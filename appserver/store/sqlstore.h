@@ -115,6 +115,13 @@ public:
     bool cargoKindActive(int kind) override;
     bool cargoFirmActive(int firm, int kind) override;
     qint64 placeOrder(const NewOrder& order) override;
+    std::vector<OrderStateName> orderStates() override;
+    std::optional<OrderHeader> orderHeader(qint64 orderNo) override;
+    std::vector<OrderLineState> orderLineStates(qint64 orderNo) override;
+    std::vector<OrderEntry> customerOrders(int customerNo) override;
+    bool changeOrderState(qint64 orderNo, int from, int to, const QString& by, const QString& date) override;
+    bool deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, const QString& by,
+                          const QString& date) override;
 
     std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) override;
 

@@ -149,6 +149,14 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"orders.add", {kCustomer, kDate, kUser, 1, 1, 1, QStringLiteral("not")}),
             spec(u"orders.add_lines_from_basket", {5001, kDate, kCustomer}),
             spec(u"orders.remove_ordered_lines", {kCustomer}),
+            spec(u"orders.states", {}, {QStringLiteral("siparis_durumlari")}),
+            spec(u"orders.header", {5001}),
+            spec(u"orders.line_states", {5001}),
+            spec(u"orders.of_customer", {kCustomer}, {QStringLiteral("siparis_durumlari")}),
+            spec(u"orders.set_state", {2, 5001, 1}),
+            spec(u"orders.log_state", {5001, 1, 2, QStringLiteral("admin"), kDate}),
+            spec(u"orders.deliver_line", {1.0, 1.0, 70001, 5001, 1.0}),
+            spec(u"orders.log_delivery", {5001, 70001, 1.0, QStringLiteral("admin"), kDate}),
         };
         StatementSpec updateUser = spec(u"people.update_user", {});
         updateUser.namedSample = {{QStringLiteral(":password"), QStringLiteral("5678")},

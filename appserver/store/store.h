@@ -184,6 +184,21 @@ public:
     // The customer's selected basket lines become one order in state "Alındı" and leave the basket; the
     // order's number. Run it inside transaction() with the checks that decide whether there is an order.
     virtual qint64 placeOrder(const NewOrder& order) = 0;
+    // The states an order goes through, in their order.
+    virtual std::vector<OrderStateName> orderStates() = 0;
+    virtual std::optional<OrderHeader> orderHeader(qint64 orderNo) = 0;
+    // The order's lines in line order.
+    virtual std::vector<OrderLineState> orderLineStates(qint64 orderNo) = 0;
+    // The customer's orders, oldest first.
+    virtual std::vector<OrderEntry> customerOrders(int customerNo) = 0;
+    // Moves the order from state `from` to state `to` and keeps the change with who made it and when;
+    // false when the order was not in state `from` (nothing changed then).
+    virtual bool changeOrderState(qint64 orderNo, int from, int to, const QString& by, const QString& date) = 0;
+    // Records the delivery of a quantity of one line of the order (its open balance goes down by as much)
+    // and keeps it with who made it and when; false when the line is not the order's or less than that
+    // quantity is open (nothing changed then).
+    virtual bool deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, const QString& by,
+                                  const QString& date) = 0;
 
     // ---- bulk work --------------------------------------------------------------------------------
 

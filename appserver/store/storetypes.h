@@ -157,6 +157,47 @@ struct NewOrder
     QString date;
 };
 
+// An order as the distributor's staff move it on: its customer and state (siparis_durumlari: 1 "Alındı"
+// ... 6 "Sevk Edildi").
+struct OrderHeader
+{
+    qint64 orderNo = 0;
+    int customerNo = 0;
+    QString customerName;
+    QString date;
+    int state = 0;
+    QString stateName;
+};
+
+// One line of an order with its quantities: open = ordered - delivered - cancelled.
+struct OrderLineState
+{
+    qint64 lineNo = 0;
+    int stockNo = 0;
+    QString barcode;
+    QString name;
+    double ordered = 0;
+    double delivered = 0;
+    double cancelled = 0;
+    double open = 0;
+};
+
+// An order of a customer with the sums of its lines' quantities.
+struct OrderEntry
+{
+    OrderHeader header;
+    double ordered = 0;
+    double delivered = 0;
+    double cancelled = 0;
+    double open = 0;
+};
+
+struct OrderStateName
+{
+    int state = 0;
+    QString name;
+};
+
 // A customer's debts in the order payments settle them, and what was paid in all.
 struct CustomerDebts
 {

@@ -435,3 +435,45 @@ ORDER BY b.SIRANO;
 
 -- name: orders.remove_ordered_lines
 DELETE FROM sepet WHERE CARINO = ? AND SEC = 1;
+
+-- The states an order goes through, in their order.
+-- name: orders.states
+SELECT DURUMNO, DURUMADI FROM siparis_durumlari ORDER BY DURUMNO;
+
+-- name: orders.header
+SELECT o.IDNO, o.CARINO, c.CARIADI, o.TARIH, o.DURUM, d.DURUMADI
+FROM siparisler o JOIN cariler c ON c.CARINO = o.CARINO JOIN siparis_durumlari d ON d.DURUMNO = o.DURUM
+WHERE o.IDNO = ?;
+
+-- name: orders.line_states
+SELECT SIRANO, STOKNO, BARKOD, STOKADI, MIKTAR, TESLIMEDILEN, IPTALEDILEN, KALAN
+FROM siparis_satirlari WHERE IDNO = ? ORDER BY SIRANO;
+
+-- A customer's orders with the sums of their lines, oldest first.
+-- name: orders.of_customer
+SELECT o.IDNO, o.CARINO, c.CARIADI, o.TARIH, o.DURUM, d.DURUMADI,
+       COALESCE(SUM(l.MIKTAR), 0), COALESCE(SUM(l.TESLIMEDILEN), 0), COALESCE(SUM(l.IPTALEDILEN), 0),
+       COALESCE(SUM(l.KALAN), 0)
+FROM siparisler o JOIN cariler c ON c.CARINO = o.CARINO JOIN siparis_durumlari d ON d.DURUMNO = o.DURUM
+LEFT JOIN siparis_satirlari l ON l.IDNO = o.IDNO
+WHERE o.CARINO = ?
+GROUP BY o.IDNO, o.CARINO, c.CARIADI, o.TARIH, o.DURUM, d.DURUMADI
+ORDER BY o.TARIH, o.IDNO;
+
+-- Binds: new state, order, the state it must be in.
+-- name: orders.set_state
+UPDATE siparisler SET DURUM = ? WHERE IDNO = ? AND DURUM = ?;
+
+-- Binds: order, old state, new state, who, date.
+-- name: orders.log_state
+INSERT INTO siparis_hareketleri(IDNO, ISLEM, ESKIDURUM, YENIDURUM, ISLEYEN, TARIH) VALUES(?, 'DURUM', ?, ?, ?, ?);
+
+-- A delivery of a line: only of what is still open. Binds: quantity, quantity, line, order, quantity.
+-- name: orders.deliver_line
+UPDATE siparis_satirlari SET TESLIMEDILEN = TESLIMEDILEN + ?, KALAN = MIKTAR - IPTALEDILEN - (TESLIMEDILEN + ?)
+WHERE SIRANO = ? AND IDNO = ? AND KALAN >= ?;
+
+-- Binds: order, line, quantity, who, date.
+-- name: orders.log_delivery
+INSERT INTO siparis_hareketleri(IDNO, SATIRNO, ISLEM, MIKTAR, ISLEYEN, TARIH) VALUES(?, ?, 'TESLIM', ?, ?, ?);
+
