@@ -1199,6 +1199,40 @@ qint64 SqlStore::placeOrder(const NewOrder& order)
     return orderNo;
 }
 
+TableData SqlStore::orderList(int customerNo, const QList<ColumnDef>& columns)
+{
+    return tableOf(QStringLiteral("orders.list"), {customerNo}, columns);
+}
+
+std::optional<OrderFooter> SqlStore::orderFooter(qint64 orderNo)
+{
+    Query q = run(QStringLiteral("orders.footer"), {orderNo});
+    if (!q.next())
+        return std::nullopt;
+    OrderFooter f;
+    f.state = q.value(0).toString();
+    f.delivery = q.value(1).toString();
+    f.cargoKind = q.value(2).toString();
+    f.cargoFirm = q.value(3).toString();
+    f.giver = q.value(4).toString();
+    f.customerNote = q.value(5).toString();
+    f.ourNote = q.value(6).toString();
+    f.sellerNote = q.value(7).toString();
+    return f;
+}
+
+TableData SqlStore::orderLines(qint64 orderNo, const QList<ColumnDef>& columns)
+{
+    return tableOf(QStringLiteral("orders.lines_of_order"), {orderNo}, columns);
+}
+
+TableData SqlStore::customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns)
+{
+    if (stockNo > 0)
+        return tableOf(QStringLiteral("orders.lines_of_customer_item"), {customerNo, stockNo}, columns);
+    return tableOf(QStringLiteral("orders.lines_of_customer"), {customerNo}, columns);
+}
+
 std::vector<OrderStateName> SqlStore::orderStates()
 {
     std::vector<OrderStateName> out;

@@ -115,6 +115,10 @@ public:
     bool cargoKindActive(int kind) override;
     bool cargoFirmActive(int firm, int kind) override;
     qint64 placeOrder(const NewOrder& order) override;
+    TableData orderList(int customerNo, const QList<ColumnDef>& columns) override;
+    std::optional<OrderFooter> orderFooter(qint64 orderNo) override;
+    TableData orderLines(qint64 orderNo, const QList<ColumnDef>& columns) override;
+    TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) override;
     std::vector<OrderStateName> orderStates() override;
     std::optional<OrderHeader> orderHeader(qint64 orderNo) override;
     std::vector<OrderLineState> orderLineStates(qint64 orderNo) override;

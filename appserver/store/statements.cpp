@@ -157,6 +157,11 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"orders.log_state", {5001, 1, 2, QStringLiteral("admin"), kDate}),
             spec(u"orders.deliver_line", {1.0, 1.0, 70001, 5001, 1.0}),
             spec(u"orders.log_delivery", {5001, 70001, 1.0, QStringLiteral("admin"), kDate}),
+            spec(u"orders.list", {kCustomer}, {QStringLiteral("siparis_durumlari"), QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri"), QStringLiteral("kargo_firmalari")}),
+            spec(u"orders.footer", {5001}, {QStringLiteral("siparis_durumlari"), QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri"), QStringLiteral("kargo_firmalari")}),
+            spec(u"orders.lines_of_order", {5001}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
+            spec(u"orders.lines_of_customer", {kCustomer}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
+            spec(u"orders.lines_of_customer_item", {kCustomer, kItem}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
         };
         StatementSpec updateUser = spec(u"people.update_user", {});
         updateUser.namedSample = {{QStringLiteral(":password"), QStringLiteral("5678")},

@@ -184,6 +184,13 @@ public:
     // The customer's selected basket lines become one order in state "Alındı" and leave the basket; the
     // order's number. Run it inside transaction() with the checks that decide whether there is an order.
     virtual qint64 placeOrder(const NewOrder& order) = 0;
+    // The customer's orders, newest first, with the sums of their lines, with these columns (by name).
+    virtual TableData orderList(int customerNo, const QList<ColumnDef>& columns) = 0;
+    virtual std::optional<OrderFooter> orderFooter(qint64 orderNo) = 0;
+    // The lines of one order, in line order, with these columns (by name).
+    virtual TableData orderLines(qint64 orderNo, const QList<ColumnDef>& columns) = 0;
+    // Every order line of the customer, or only those of one item (stockNo > 0), newest order first.
+    virtual TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) = 0;
     // The states an order goes through, in their order.
     virtual std::vector<OrderStateName> orderStates() = 0;
     virtual std::optional<OrderHeader> orderHeader(qint64 orderNo) = 0;

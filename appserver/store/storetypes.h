@@ -192,6 +192,12 @@ struct OrderEntry
     double open = 0;
 };
 
+// The footer of one order: eight texts as the order detail shows them.
+struct OrderFooter
+{
+    QString state, delivery, cargoKind, cargoFirm, giver, customerNote, ourNote, sellerNote;
+};
+
 struct OrderStateName
 {
     int state = 0;
