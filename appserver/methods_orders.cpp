@@ -6,10 +6,14 @@
 // TUTAR the amount with tax of the order's lines. Every line carries what was ordered (MIKTAR),
 // delivered (TESLIMEDILEN) and cancelled (IPTALEDILEN) and its open balance KALAN.
 
+#include "appserver/access.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methodargs.h"
 #include "appserver/methods.h"
 #include "server/protocol/baglantiu.h"
+
+#include <QLocale>
+#include <cmath>
 
 namespace velun::appserver {
 namespace {
@@ -143,10 +147,77 @@ void tumSiparislerVer(CallContext& ctx, const TumSiparislerVerArgs& args, Reply&
     reply.result(wire::table(ctx.store.customerOrderLines(args.carino, args.stokno, lineColumns(true))));
 }
 
+void bakiyelerVer(CallContext& ctx, const BakiyelerVerArgs& args, Reply& reply)
+{
+    reply.result(wire::table(ctx.store.openOrderLines(args.carino, lineColumns(true))));
+}
+
+// A balance change: the user of the login record's machine (its registration decides, not the record)
+// must be allowed the customer of the line's order; the line must still have something open.
+struct BalanceChange
+{
+    store::MachineUser user;
+    store::BalanceLine line;
+};
+
+BalanceChange balanceChange(CallContext& ctx, const std::optional<TSonucBilgisi>& login, qint64 lineNo)
+{
+    if (!login)
+        throw BusinessError(QStringLiteral("Oturum bilgisi gönderilmedi"));
+    const std::optional<store::MachineUser> user = ctx.store.machineUser(login->BILGISAYARID());
+    if (!user || !user->mayLogIn())
+        throw BusinessError(QStringLiteral("Bu bilgisayar için geçerli bir kullanıcı yok"));
+    const std::optional<store::BalanceLine> line = ctx.store.balanceLine(lineNo);
+    if (!line)
+        throw BusinessError(QStringLiteral("Bakiye satırı bulunamadı (satır %1)").arg(lineNo));
+    if (!maySeeCustomer(ctx.store, *user, line->customerNo))
+        throw BusinessError(QStringLiteral("Bu cari için işlem yetkiniz yok"));
+    if (line->open <= 0)
+        throw BusinessError(
+            QStringLiteral(
+                "Bu satırın açık bakiyesi yok; tamamı teslim edilmiş ya da iptal edilmiş (satır %1)")
+                .arg(lineNo));
+    return BalanceChange{*user, *line};
+}
+
+void setBalance(CallContext& ctx, qint64 lineNo, const BalanceChange& c, double open, const QString& action)
+{
+    if (!ctx.store.setOpenBalance(lineNo, c.line, open, action, c.user.userId, nowText()))
+        throw BusinessError(QStringLiteral("Bakiye bu arada değişti; listeyi yenileyip yeniden deneyiniz"));
+}
+
+// The line's open balance is cancelled whole.
+void bakiyeDuzenle(CallContext& ctx, const BakiyeDuzenleArgs& args, Reply& reply)
+{
+    ctx.store.transaction([&] {
+        const BalanceChange c = balanceChange(ctx, args.k, args.siparissirano);
+        setBalance(ctx, args.siparissirano, c, 0, QStringLiteral("SIL"));
+    });
+    reply.result(wire::int32(1));
+}
+
+// The line's open balance becomes Bakiye: a whole number from 1 up to what is open; the rest is cancelled.
+void bakiyeDegistir(CallContext& ctx, const BakiyeDegistirArgs& args, Reply& reply)
+{
+    ctx.store.transaction([&] {
+        const BalanceChange c = balanceChange(ctx, args.k, args.siparissirano);
+        const double wanted = args.Bakiye;
+        if (!std::isfinite(wanted) || wanted < 1 || wanted != std::floor(wanted) || wanted > c.line.open)
+            throw BusinessError(
+                QStringLiteral("Yeni bakiye 1 ile %1 arasında bir tam sayı olmalı")
+                    .arg(QLocale(QLocale::Turkish, QLocale::Turkey).toString(c.line.open, 'f', 0)));
+        setBalance(ctx, args.siparissirano, c, wanted, QStringLiteral("DEGISTIR"));
+    });
+    reply.result(wire::int32(1));
+}
+
 } // namespace
 
 void registerOrderMethods(Dispatcher& dispatcher)
 {
+    dispatcher.add(bakiyelerVer);
+    dispatcher.add(bakiyeDuzenle);
+    dispatcher.add(bakiyeDegistir);
     dispatcher.add(oncekiSiparisler2);
     dispatcher.add(siparisAyrintisi);
     dispatcher.add(siparisAytintisiDip);

@@ -1233,6 +1233,37 @@ TableData SqlStore::customerOrderLines(int customerNo, int stockNo, const QList<
     return tableOf(QStringLiteral("orders.lines_of_customer"), {customerNo}, columns);
 }
 
+TableData SqlStore::openOrderLines(int customerNo, const QList<ColumnDef>& columns)
+{
+    return tableOf(QStringLiteral("balances.open_lines"), {customerNo}, columns);
+}
+
+std::optional<BalanceLine> SqlStore::balanceLine(qint64 lineNo)
+{
+    Query q = run(QStringLiteral("balances.line"), {lineNo});
+    if (!q.next())
+        return std::nullopt;
+    BalanceLine b;
+    b.customerNo = q.value(0).toInt();
+    b.ordered = q.value(1).toDouble();
+    b.delivered = q.value(2).toDouble();
+    b.cancelled = q.value(3).toDouble();
+    b.open = q.value(4).toDouble();
+    b.unitPrice = q.value(5).toDouble();
+    b.discount = q.value(6).toDouble();
+    return b;
+}
+
+bool SqlStore::setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action,
+                              int userId, const QString& date)
+{
+    if (run(QStringLiteral("balances.set_open"), {open, open, lineNo, from.open}).rowsAffected() != 1)
+        return false;
+    run(QStringLiteral("balances.log"), {lineNo, text(action), from.open, open, from.unitPrice, from.unitPrice,
+                                         from.discount, from.discount, userId, text(date)});
+    return true;
+}
+
 std::vector<OrderStateName> SqlStore::orderStates()
 {
     std::vector<OrderStateName> out;

@@ -119,6 +119,10 @@ public:
     std::optional<OrderFooter> orderFooter(qint64 orderNo) override;
     TableData orderLines(qint64 orderNo, const QList<ColumnDef>& columns) override;
     TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) override;
+    TableData openOrderLines(int customerNo, const QList<ColumnDef>& columns) override;
+    std::optional<BalanceLine> balanceLine(qint64 lineNo) override;
+    bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action, int userId,
+                        const QString& date) override;
     std::vector<OrderStateName> orderStates() override;
     std::optional<OrderHeader> orderHeader(qint64 orderNo) override;
     std::vector<OrderLineState> orderLineStates(qint64 orderNo) override;

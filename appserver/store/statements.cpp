@@ -161,6 +161,10 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"orders.footer", {5001}, {QStringLiteral("siparis_durumlari"), QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri"), QStringLiteral("kargo_firmalari")}),
             spec(u"orders.lines_of_order", {5001}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
             spec(u"orders.lines_of_customer", {kCustomer}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
+            spec(u"balances.open_lines", {kCustomer}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
+            spec(u"balances.line", {70001}),
+            spec(u"balances.set_open", {1.0, 1.0, 70001, 2.0}),
+            spec(u"balances.log", {70001, QStringLiteral("DEGISTIR"), 2.0, 1.0, 10.0, 10.0, 0.0, 0.0, kUser, kDate}),
             spec(u"orders.lines_of_customer_item", {kCustomer, kItem}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
         };
         StatementSpec updateUser = spec(u"people.update_user", {});

@@ -191,6 +191,14 @@ public:
     virtual TableData orderLines(qint64 orderNo, const QList<ColumnDef>& columns) = 0;
     // Every order line of the customer, or only those of one item (stockNo > 0), newest order first.
     virtual TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) = 0;
+    // The open lines (KALAN > 0) of the customer's orders, newest order first, with these columns.
+    virtual TableData openOrderLines(int customerNo, const QList<ColumnDef>& columns) = 0;
+    virtual std::optional<BalanceLine> balanceLine(qint64 lineNo) = 0;
+    // Sets the open balance of a line that has `from` open (what is no longer open counts as cancelled)
+    // and keeps the change (action "SIL" or "DEGISTIR") with who made it and when; false when the line
+    // no longer has `from` open (nothing changed then).
+    virtual bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action,
+                                int userId, const QString& date) = 0;
     // The states an order goes through, in their order.
     virtual std::vector<OrderStateName> orderStates() = 0;
     virtual std::optional<OrderHeader> orderHeader(qint64 orderNo) = 0;

@@ -198,6 +198,14 @@ struct OrderFooter
     QString state, delivery, cargoKind, cargoFirm, giver, customerNote, ourNote, sellerNote;
 };
 
+// An order line as a backorder balance change reads it.
+struct BalanceLine
+{
+    int customerNo = 0;
+    double ordered = 0, delivered = 0, cancelled = 0, open = 0;
+    double unitPrice = 0, discount = 0;
+};
+
 struct OrderStateName
 {
     int state = 0;

@@ -746,4 +746,86 @@ LEFT JOIN stok_depo d1 ON d1.STOKNO = l.STOKNO AND d1.DEPONO = 1
 WHERE o.CARINO = ? AND l.STOKNO = ?
 ORDER BY o.TARIH DESC, o.IDNO DESC, l.SIRANO;
 
+-- Backorder balances: the open lines of a customer's orders, newest order first.
+-- name: balances.open_lines
+SELECT l.VERILISTARIHI AS "VERILISTARIHI",
+       l.SIRANO AS "SIRANO",
+       o.IDNO AS "SIPARISNO",
+       o.CARINO AS "CARINO",
+       o.TARIH AS "TARIH",
+       CAST(0 AS bigint) AS "AKTAR",
+       l.STOKNO AS "STOKNO",
+       l.BARKOD AS "BARKOD",
+       s.FINISHKOD AS "FINISHKOD",
+       COALESCE((SELECT string_agg(x.OEMNO, ' ' ORDER BY x.SIRA) FROM stok_oem x WHERE x.STOKNO = l.STOKNO), '') AS "OEMNO",
+       l.STOKADI AS "STOKADI",
+       l.MIKTAR AS "MIKTAR",
+       l.ILKFIYAT AS "ILKFIYAT",
+       l.BIRIMFIYAT AS "BIRIMFIYAT",
+       l.TUTAR AS "TUTAR",
+       l.INDIRIMORANI1 AS "INDIRIMORANI1",
+       l.INDIRIMORANI2 AS "INDIRIMORANI2",
+       l.INDIRIMORANI3 AS "INDIRIMORANI3",
+       l.INDIRIMTUTAR AS "INDIRIMTUTAR",
+       l.NETBIRIMFIYAT AS "NETBIRIMFIYAT",
+       l.KDV AS "KDV",
+       l.VERGITUTARI AS "VERGITUTARI",
+       l.NETTUTAR AS "NETTUTAR",
+       l.KDVLITUTAR AS "KDVLITUTAR",
+       o.KUR AS "KUR",
+       o.KURTL AS "KURTL",
+       l.VERENIDNO AS "VERENIDNO",
+       substr(l.VERILISTARIHI, 12, 5) AS "SAAT",
+       COALESCE(t.ADI, '') AS "TESLIM",
+       COALESCE(kt.ADI, '') AS "KARGO",
+       COALESCE(o.TESLIMID, 0) AS "TESLIMID",
+       COALESCE(o.KARGOID, 0) AS "KARGOID",
+       l.ACIKLAMA AS "ACIKLAMA",
+       o.IDNO AS "IDNO",
+       l.VERENIDNO AS "VERENSIRANO",
+       COALESCE(k.ADI, '') AS "VEREN",
+       c.CARIKOD AS "CARIKOD",
+       c.CARIADI AS "CARIADI",
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 1), '') AS "OEM1",
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 2), '') AS "OEM2",
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 3), '') AS "OEM3",
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 4), '') AS "OEM4",
+       l.STOKNO AS "STOK_STOKNO",
+       s.URETICIKODU AS "URETICIKODU",
+       s.DIGERADI AS "DIGERADI",
+       s.DPKOD AS "DPKOD",
+       s.MARKA AS "MARKA",
+       s.MODEL AS "MODEL",
+       s.ANAGRUP AS "ANAGRUP",
+       s.OZELKOD AS "OZELKOD",
+       s.PKOD AS "PKOD",
+       l.TESLIMEDILEN AS "TESLIMEDILEN",
+       l.IPTALEDILEN AS "IPTALEDILEN",
+       l.KALAN AS "KALAN",
+       CAST(CASE WHEN d1.STOKNO IS NULL THEN 0 WHEN d1.MIKTAR > 0 AND d1.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d1.MIKTAR > 0 THEN 2 WHEN d1.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END AS bigint) AS "DURUM",
+       l.SIRANO AS "STOKHAR_NO",
+       COALESCE((SELECT SUM(w.MIKTAR) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS "ELDEKI",
+       COALESCE((SELECT SUM(a.KALAN) FROM siparis_satirlari a WHERE a.STOKNO = l.STOKNO AND a.KALAN > 0), 0) AS "ALINANSIPARIS",
+       COALESCE((SELECT SUM(w.YOLDA) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS "VERILENSIPARIS"
+FROM siparisler o CROSS JOIN LATERAL (SELECT * FROM siparis_satirlari x WHERE x.IDNO = o.IDNO AND x.KALAN > 0 OFFSET 0) l
+JOIN stoklar s ON s.STOKNO = l.STOKNO JOIN cariler c ON c.CARINO = o.CARINO
+LEFT JOIN kullanicilar k ON k.SIRANO = l.VERENIDNO
+LEFT JOIN teslim_secenekleri t ON t.SIRANO = o.TESLIMID LEFT JOIN kargo_turleri kt ON kt.SIRANO = o.KARGOID
+LEFT JOIN stok_depo d1 ON d1.STOKNO = l.STOKNO AND d1.DEPONO = 1
+WHERE o.CARINO = ? AND l.KALAN > 0
+ORDER BY o.TARIH DESC, o.IDNO DESC, l.SIRANO;
+
+-- name: balances.line
+SELECT o.CARINO, l.MIKTAR, l.TESLIMEDILEN, l.IPTALEDILEN, l.KALAN, l.BIRIMFIYAT, l.INDIRIMORANI1
+FROM siparis_satirlari l JOIN siparisler o ON o.IDNO = l.IDNO WHERE l.SIRANO = ?;
+
+-- What is no longer open is cancelled. Binds: new balance, new balance, line, the balance it must have.
+-- name: balances.set_open
+UPDATE siparis_satirlari SET IPTALEDILEN = IPTALEDILEN + (KALAN - ?), KALAN = ? WHERE SIRANO = ? AND KALAN = ?;
+
+-- name: balances.log
+INSERT INTO bakiye_hareketleri(SATIRNO, ISLEM, ESKIKALAN, YENIKALAN, ESKIFIYAT, YENIFIYAT, ESKIIND, YENIIND, DEGISTIREN, TARIH)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
+
+
 
