@@ -10,6 +10,7 @@
 #include "appserver/dispatcher.h"
 #include "appserver/methodargs.h"
 #include "appserver/methods.h"
+#include "appserver/pricing.h"
 #include "server/protocol/baglantiu.h"
 
 #include <QLocale>
@@ -211,10 +212,41 @@ void bakiyeDegistir(CallContext& ctx, const BakiyeDegistirArgs& args, Reply& rep
     reply.result(wire::int32(1));
 }
 
+// Only sales managers (type 2 as the machine's registration says, whatever the record claims) change
+// the price and discount of an open line; its amounts follow for the whole line.
+void bakiyeFiyatDegistir(CallContext& ctx, const BakiyeFiyatDegistirArgs& args, Reply& reply)
+{
+    ctx.store.transaction([&] {
+        const BalanceChange c = balanceChange(ctx, args.k, args.siparissirano);
+        if (c.user.type != 2)
+            throw BusinessError(QStringLiteral("Fiyat değiştirme yetkiniz yok"));
+        if (!std::isfinite(args.fiyat) || args.fiyat < 0 || args.fiyat > 1e9)
+            throw BusinessError(QStringLiteral("Fiyat geçersiz"));
+        if (!std::isfinite(args.ind) || args.ind < 0 || args.ind > 100)
+            throw BusinessError(QStringLiteral("İndirim oranı 0 ile 100 arasında olmalı"));
+        const double price = RoundMoney(args.fiyat);
+        const LineAmounts a = ComputeLineAmounts(c.line.ordered, price, args.ind, c.line.vat);
+        store::LinePrice p;
+        p.unitPrice = price;
+        p.discount = args.ind;
+        p.gross = a.tutar;
+        p.discountAmount = a.indirimTutar;
+        p.netUnitPrice = a.netBirimFiyat;
+        p.net = a.netTutar;
+        p.tax = a.vergiTutari;
+        p.total = a.kdvliTutar;
+        if (!ctx.store.setBalancePrice(args.siparissirano, c.line, p, c.user.userId, nowText()))
+            throw BusinessError(
+                QStringLiteral("Bakiye bu arada değişti; listeyi yenileyip yeniden deneyiniz"));
+    });
+    reply.result(wire::int32(1));
+}
+
 } // namespace
 
 void registerOrderMethods(Dispatcher& dispatcher)
 {
+    dispatcher.add(bakiyeFiyatDegistir);
     dispatcher.add(bakiyelerVer);
     dispatcher.add(bakiyeDuzenle);
     dispatcher.add(bakiyeDegistir);

@@ -1251,6 +1251,7 @@ std::optional<BalanceLine> SqlStore::balanceLine(qint64 lineNo)
     b.open = q.value(4).toDouble();
     b.unitPrice = q.value(5).toDouble();
     b.discount = q.value(6).toDouble();
+    b.vat = q.value(7).toDouble();
     return b;
 }
 
@@ -1261,6 +1262,19 @@ bool SqlStore::setOpenBalance(qint64 lineNo, const BalanceLine& from, double ope
         return false;
     run(QStringLiteral("balances.log"), {lineNo, text(action), from.open, open, from.unitPrice, from.unitPrice,
                                          from.discount, from.discount, userId, text(date)});
+    return true;
+}
+
+bool SqlStore::setBalancePrice(qint64 lineNo, const BalanceLine& from, const LinePrice& p, int userId,
+                               const QString& date)
+{
+    if (run(QStringLiteral("balances.set_price"),
+            {p.unitPrice, p.discount, p.gross, p.discountAmount, p.netUnitPrice, p.net, p.tax, p.total, lineNo, from.open,
+             from.unitPrice, from.discount})
+            .rowsAffected() != 1)
+        return false;
+    run(QStringLiteral("balances.log"), {lineNo, QStringLiteral("FIYAT"), from.open, from.open, from.unitPrice, p.unitPrice,
+                                         from.discount, p.discount, userId, text(date)});
     return true;
 }
 

@@ -123,6 +123,8 @@ public:
     std::optional<BalanceLine> balanceLine(qint64 lineNo) override;
     bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action, int userId,
                         const QString& date) override;
+    bool setBalancePrice(qint64 lineNo, const BalanceLine& from, const LinePrice& price, int userId,
+                         const QString& date) override;
     std::vector<OrderStateName> orderStates() override;
     std::optional<OrderHeader> orderHeader(qint64 orderNo) override;
     std::vector<OrderLineState> orderLineStates(qint64 orderNo) override;

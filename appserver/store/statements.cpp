@@ -164,6 +164,7 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"balances.open_lines", {kCustomer}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
             spec(u"balances.line", {70001}),
             spec(u"balances.set_open", {1.0, 1.0, 70001, 2.0}),
+            spec(u"balances.set_price", {12.0, 5.0, 24.0, 1.2, 11.4, 22.8, 4.56, 27.36, 70001, 2.0, 10.0, 0.0}),
             spec(u"balances.log", {70001, QStringLiteral("DEGISTIR"), 2.0, 1.0, 10.0, 10.0, 0.0, 0.0, kUser, kDate}),
             spec(u"orders.lines_of_customer_item", {kCustomer, kItem}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
         };

@@ -199,6 +199,10 @@ public:
     // no longer has `from` open (nothing changed then).
     virtual bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action,
                                 int userId, const QString& date) = 0;
+    // Gives a line that is still as `from` says a new price, discount and amounts, and keeps the change
+    // (action "FIYAT") with who made it and when; false when the line changed meanwhile.
+    virtual bool setBalancePrice(qint64 lineNo, const BalanceLine& from, const LinePrice& price, int userId,
+                                 const QString& date) = 0;
     // The states an order goes through, in their order.
     virtual std::vector<OrderStateName> orderStates() = 0;
     virtual std::optional<OrderHeader> orderHeader(qint64 orderNo) = 0;

@@ -203,7 +203,14 @@ struct BalanceLine
 {
     int customerNo = 0;
     double ordered = 0, delivered = 0, cancelled = 0, open = 0;
+    double unitPrice = 0, discount = 0, vat = 0;
+};
+
+// The amounts of an order line at a new price.
+struct LinePrice
+{
     double unitPrice = 0, discount = 0;
+    double gross = 0, discountAmount = 0, netUnitPrice = 0, net = 0, tax = 0, total = 0;
 };
 
 struct OrderStateName

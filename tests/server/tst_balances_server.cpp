@@ -249,6 +249,78 @@ private slots:
         QCOMPARE(got, error.contains(u"%1") ? error.arg(number) : error);
         QCOMPARE(orderTablesChecksum(db()), before);
     }
+
+    // A sales manager's new price and discount: the line's amounts follow (200 less 10 % is 180, with
+    // 20 % tax 216 a piece), the balance stays, the change is traced.
+    void managerChangesThePrice()
+    {
+        const qint64 line = addLine(kDemoDealerCustomer, 10, 3, 1);
+        const TSonucBilgisi manager = test::loginRecord(*m_server, kDemoManagerMachine);
+        const auto l = static_cast<qint32>(line);
+        QCOMPARE(m_proxy->BakiyeFiyatDegistir(manager, 0, l, l, 10, 10, u"B7"_qs, 200, 10), 1);
+        QSqlQuery q = sql(
+            QStringLiteral("SELECT BIRIMFIYAT, INDIRIMORANI1, TUTAR, INDIRIMTUTAR, NETBIRIMFIYAT, NETTUTAR, "
+                           "VERGITUTARI, KDVLITUTAR, KALAN FROM siparis_satirlari WHERE SIRANO = ?"),
+            {line});
+        QVERIFY(q.next());
+        const QList<double> expected = {200, 10, 2000, 200, 180, 1800, 360, 2160, 6};
+        for (int i = 0; i < expected.size(); ++i)
+            QCOMPARE(q.value(i).toDouble(), expected[i]);
+        QSqlQuery trace =
+            sql(QStringLiteral("SELECT ISLEM, ESKIFIYAT, YENIFIYAT, ESKIIND, YENIIND, DEGISTIREN FROM "
+                               "bakiye_hareketleri WHERE SATIRNO = ?"),
+                {line});
+        QVERIFY(trace.next());
+        QCOMPARE(trace.value(0).toString(), u"FIYAT"_qs);
+        QCOMPARE(trace.value(1).toDouble(), 12.5);
+        QCOMPARE(trace.value(2).toDouble(), 200.0);
+        QCOMPARE(trace.value(3).toDouble(), 0.0);
+        QCOMPARE(trace.value(4).toDouble(), 10.0);
+        QCOMPARE(trace.value(5).toInt(), manager.Sirano());
+    }
+
+    void priceRefusals_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<int>("claimedType"); // what the record says; 0: as the login gave it
+        QTest::addColumn<double>("price");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<QString>("error");
+        const QString noRight = u"Fiyat değiştirme yetkiniz yok"_qs;
+        QTest::newRow("a dealer") << u"TEST-MACHINE-0001"_qs << 0 << 200.0 << 10.0 << noRight;
+        QTest::newRow("a dealer whose record claims type 2")
+            << u"TEST-MACHINE-0001"_qs << 2 << 200.0 << 10.0 << noRight;
+        QTest::newRow("a representative of type 1") << kDemoRepMachine << 0 << 200.0 << 10.0 << noRight;
+        QTest::newRow("discount above 100")
+            << kDemoManagerMachine << 0 << 200.0 << 101.0 << u"İndirim oranı 0 ile 100 arasında olmalı"_qs;
+        QTest::newRow("negative discount")
+            << kDemoManagerMachine << 0 << 200.0 << -1.0 << u"İndirim oranı 0 ile 100 arasında olmalı"_qs;
+        QTest::newRow("negative price") << kDemoManagerMachine << 0 << -1.0 << 0.0 << u"Fiyat geçersiz"_qs;
+    }
+
+    void priceRefusals()
+    {
+        QFETCH(QString, machine);
+        QFETCH(int, claimedType);
+        QFETCH(double, price);
+        QFETCH(double, discount);
+        QFETCH(QString, error);
+        const qint64 line = addLine(kDemoDealerCustomer, 10, 3, 1);
+        TSonucBilgisi login = test::loginRecord(*m_server, machine);
+        if (claimedType != 0)
+            login.setMusteriTipi(claimedType);
+        login.setCARINO(kDemoDealerCustomer);
+        const QByteArray before = orderTablesChecksum(db());
+        QString got = u"no error"_qs;
+        try {
+            const auto l = static_cast<qint32>(line);
+            m_proxy->BakiyeFiyatDegistir(login, 0, l, l, 10, 10, u"B7"_qs, price, discount);
+        } catch (const ServerError& e) {
+            got = e.message();
+        }
+        QCOMPARE(got, error);
+        QCOMPARE(orderTablesChecksum(db()), before);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestBalancesServer)

@@ -781,12 +781,19 @@ WHERE o.CARINO = ? AND l.KALAN > 0
 ORDER BY o.TARIH DESC, o.IDNO DESC, l.SIRANO;
 
 -- name: balances.line
-SELECT o.CARINO, l.MIKTAR, l.TESLIMEDILEN, l.IPTALEDILEN, l.KALAN, l.BIRIMFIYAT, l.INDIRIMORANI1
+SELECT o.CARINO, l.MIKTAR, l.TESLIMEDILEN, l.IPTALEDILEN, l.KALAN, l.BIRIMFIYAT, l.INDIRIMORANI1, l.KDV
 FROM siparis_satirlari l JOIN siparisler o ON o.IDNO = l.IDNO WHERE l.SIRANO = ?;
 
 -- What is no longer open is cancelled. Binds: new balance, new balance, line, the balance it must have.
 -- name: balances.set_open
 UPDATE siparis_satirlari SET IPTALEDILEN = IPTALEDILEN + (KALAN - ?), KALAN = ? WHERE SIRANO = ? AND KALAN = ?;
+
+-- A new price and discount with the line's amounts, if the line is still as it was read. Binds: price,
+-- discount, the six amounts, line, its balance, its price, its discount.
+-- name: balances.set_price
+UPDATE siparis_satirlari SET BIRIMFIYAT = ?, INDIRIMORANI1 = ?, TUTAR = ?, INDIRIMTUTAR = ?, NETBIRIMFIYAT = ?,
+       NETTUTAR = ?, VERGITUTARI = ?, KDVLITUTAR = ?
+WHERE SIRANO = ? AND KALAN = ? AND BIRIMFIYAT = ? AND INDIRIMORANI1 = ?;
 
 -- name: balances.log
 INSERT INTO bakiye_hareketleri(SATIRNO, ISLEM, ESKIKALAN, YENIKALAN, ESKIFIYAT, YENIFIYAT, ESKIIND, YENIIND, DEGISTIREN, TARIH)
