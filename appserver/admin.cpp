@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QLocale>
 #include <QVariant>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -162,6 +163,21 @@ public:
             return importCsv(parseOptions(args, 1, {QStringLiteral("--db")}));
         if (command == u"copy")
             return copy(parseOptions(args, 1, {QStringLiteral("--from"), QStringLiteral("--to")}));
+        if (command == u"order") {
+            const QString db = QStringLiteral("--db");
+            const QString order = QStringLiteral("--order");
+            const QString by = QStringLiteral("--by");
+            if (sub == u"list")
+                return orderList(parseOptions(args, 2, {db, QStringLiteral("--customer")}));
+            if (sub == u"show")
+                return orderShow(parseOptions(args, 2, {db, order}));
+            if (sub == u"state")
+                return orderState(parseOptions(args, 2, {db, order, QStringLiteral("--state"), by}));
+            if (sub == u"deliver")
+                return orderDeliver(
+                    parseOptions(args, 2, {db, order, QStringLiteral("--line"), QStringLiteral("--quantity"), by}));
+            throw UsageError{QStringLiteral("order list | show | state | deliver bekleniyor")};
+        }
         if (command == u"mails") {
             if (sub == u"list")
                 return mailsList(parseOptions(args, 2, {QStringLiteral("--db")}));
@@ -449,6 +465,204 @@ private:
         return 0;
     }
 
+    // ---- orders ------------------------------------------------------------------------------------
+
+    static qint64 orderNumber(const Options& o)
+    {
+        required(o, QStringLiteral("--order"), QStringLiteral("SİPARİŞ-NO"));
+        return intOption(o, QStringLiteral("--order"), 0, 1, 2147483647);
+    }
+
+    // Who the trace names: --by, else the account the command runs under.
+    static QString actor(const Options& o)
+    {
+        if (o.has(QStringLiteral("--by"))) {
+            const QString by = o.value(QStringLiteral("--by")).trimmed();
+            if (by.isEmpty())
+                throw UsageError{QStringLiteral("--by boş olamaz")};
+            return by;
+        }
+        for (const char* variable : {"USER", "LOGNAME"}) {
+            const QString name = qEnvironmentVariable(variable).trimmed();
+            if (!name.isEmpty())
+                return QStringLiteral("yönetici (%1)").arg(name);
+        }
+        return QStringLiteral("yönetici");
+    }
+
+    // A quantity people type: a whole number from 1 up, with a point or a comma as the decimal separator
+    // of a zero fraction ("3", "3.0", "3,0").
+    static double quantityOption(const Options& o)
+    {
+        QString text = o.value(QStringLiteral("--quantity")).trimmed();
+        text.replace(u',', u'.');
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || v < 1 || v != std::floor(v) || v > 1e9)
+            throw UsageError{QStringLiteral("--quantity 1 ya da daha büyük bir tam sayı olmalı")};
+        return v;
+    }
+
+    static QString number(double v) { return QLocale().toString(v, 'f', v == std::floor(v) ? 0 : 2); }
+
+    store::OrderHeader existingOrder(store::Store& db, qint64 orderNo)
+    {
+        const std::optional<store::OrderHeader> header = db.orderHeader(orderNo);
+        if (!header)
+            throw DatabaseError(QStringLiteral("Sipariş bulunamadı: %1").arg(orderNo));
+        return *header;
+    }
+
+    void printOrder(store::Store& db, qint64 orderNo)
+    {
+        const store::OrderHeader h = existingOrder(db, orderNo);
+        m_out << QStringLiteral("Sipariş %1  %2  cari %3 %4  durum %5 \"%6\"\n")
+                     .arg(h.orderNo)
+                     .arg(h.date)
+                     .arg(h.customerNo)
+                     .arg(h.customerName)
+                     .arg(h.state)
+                     .arg(h.stateName);
+        m_out << QStringLiteral("  SATIRNO  STOKNO BARKOD               SİPARİŞ TESLİM  İPTAL  KALAN  STOK ADI\n");
+        for (const store::OrderLineState& l : db.orderLineStates(orderNo))
+            m_out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7  %8\n")
+                         .arg(l.lineNo, 7)
+                         .arg(l.stockNo, 7)
+                         .arg(l.barcode.leftJustified(20))
+                         .arg(number(l.ordered), 7)
+                         .arg(number(l.delivered), 6)
+                         .arg(number(l.cancelled), 6)
+                         .arg(number(l.open), 6)
+                         .arg(l.name);
+    }
+
+    int orderList(const Options& o)
+    {
+        noPositional(o);
+        required(o, QStringLiteral("--customer"), QStringLiteral("CARİNO"));
+        const int customerNo = intOption(o, QStringLiteral("--customer"), 0, 1, 2147483647);
+        const auto db = openStore(o, false);
+        if (!db->customerExists(customerNo))
+            throw DatabaseError(QStringLiteral("Cari bulunamadı: %1").arg(customerNo));
+        const std::vector<store::OrderEntry> orders = db->customerOrders(customerNo);
+        m_out << QStringLiteral("SİPARİŞ TARİH               SİPARİŞ TESLİM  İPTAL  KALAN  DURUM\n");
+        for (const store::OrderEntry& e : orders)
+            m_out << QStringLiteral("%1 %2 %3 %4 %5 %6  %7 %8\n")
+                         .arg(e.header.orderNo, 7)
+                         .arg(e.header.date.leftJustified(19))
+                         .arg(number(e.ordered), 7)
+                         .arg(number(e.delivered), 6)
+                         .arg(number(e.cancelled), 6)
+                         .arg(number(e.open), 6)
+                         .arg(e.header.state)
+                         .arg(e.header.stateName);
+        if (orders.empty())
+            m_out << QStringLiteral("Carinin siparişi yok\n");
+        return 0;
+    }
+
+    int orderShow(const Options& o)
+    {
+        noPositional(o);
+        const qint64 orderNo = orderNumber(o);
+        const auto db = openStore(o, false);
+        printOrder(*db, orderNo);
+        return 0;
+    }
+
+    // Orders move forward only: "Alındı" -> "Onaylandı" -> "Görüldü" -> "Parçalı Hazırlandı" ->
+    // "Hazırlandı" -> "Sevk Edildi", steps may be skipped.
+    int orderState(const Options& o)
+    {
+        noPositional(o);
+        const qint64 orderNo = orderNumber(o);
+        const QString wanted = required(o, QStringLiteral("--state"), QStringLiteral("DURUM")).trimmed();
+        const QString by = actor(o);
+        const auto db = openStore(o, false);
+        const std::vector<store::OrderStateName> states = db->orderStates();
+        std::optional<store::OrderStateName> target;
+        for (const store::OrderStateName& s : states)
+            if (QString::number(s.state) == wanted || s.name.compare(wanted, Qt::CaseInsensitive) == 0)
+                target = s;
+        if (!target) {
+            QStringList names;
+            for (const store::OrderStateName& s : states)
+                names.append(QStringLiteral("%1 \"%2\"").arg(s.state).arg(s.name));
+            throw DatabaseError(QStringLiteral("Bilinmeyen sipariş durumu: %1 (durumlar: %2)")
+                                    .arg(wanted, names.join(QStringLiteral(", "))));
+        }
+        db->transaction([&] {
+            const store::OrderHeader h = existingOrder(*db, orderNo);
+            if (target->state <= h.state)
+                throw DatabaseError(
+                    QStringLiteral("Sipariş %1 \"%2\" durumunda; durum yalnız ileri alınabilir").arg(orderNo).arg(h.stateName));
+            if (!db->changeOrderState(orderNo, h.state, target->state, by, nowText()))
+                throw DatabaseError(QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
+        });
+        m_out << QStringLiteral("Sipariş %1 durumu: \"%2\"\n").arg(orderNo).arg(target->name);
+        printOrder(*db, orderNo);
+        return 0;
+    }
+
+    // A delivery of one line (--line, the whole open balance or --quantity of it) or of every open line
+    // whole. The order then becomes "Parçalı Hazırlandı" while something is open, "Hazırlandı" when
+    // nothing is, unless it is further on already.
+    int orderDeliver(const Options& o)
+    {
+        noPositional(o);
+        const qint64 orderNo = orderNumber(o);
+        const bool oneLine = o.has(QStringLiteral("--line"));
+        const qint64 lineNo = oneLine ? intOption(o, QStringLiteral("--line"), 0, 1, 2147483647) : 0;
+        std::optional<double> quantity;
+        if (o.has(QStringLiteral("--quantity"))) {
+            if (!oneLine)
+                throw UsageError{QStringLiteral("--quantity yalnız --line ile verilebilir")};
+            quantity = quantityOption(o);
+        }
+        const QString by = actor(o);
+        const auto db = openStore(o, false);
+        db->transaction([&] {
+            const store::OrderHeader h = existingOrder(*db, orderNo);
+            const std::vector<store::OrderLineState> lines = db->orderLineStates(orderNo);
+            const QString now = nowText();
+            int delivered = 0;
+            for (const store::OrderLineState& l : lines) {
+                if (oneLine && l.lineNo != lineNo)
+                    continue;
+                if (l.open <= 0) {
+                    if (oneLine)
+                        throw DatabaseError(
+                            QStringLiteral("Satır %1 tamamen teslim edilmiş ya da iptal edilmiş; açık bakiyesi yok").arg(lineNo));
+                    continue;
+                }
+                const double q = quantity.value_or(l.open);
+                if (q > l.open)
+                    throw DatabaseError(QStringLiteral("Satır %1 için açık bakiye %2; %3 teslim edilemez")
+                                            .arg(lineNo)
+                                            .arg(number(l.open), number(q)));
+                if (!db->deliverOrderLine(orderNo, l.lineNo, q, by, now))
+                    throw DatabaseError(QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
+                ++delivered;
+            }
+            if (oneLine && delivered == 0)
+                throw DatabaseError(QStringLiteral("Satır %1, %2 numaralı siparişin satırı değil").arg(lineNo).arg(orderNo));
+            if (delivered == 0)
+                throw DatabaseError(QStringLiteral("Siparişin açık bakiyesi yok: %1").arg(orderNo));
+            double open = 0;
+            for (const store::OrderLineState& l : db->orderLineStates(orderNo))
+                open += l.open;
+            const int next = open > 0 ? kStatePartlyPrepared : kStatePrepared;
+            if (h.state < next && !db->changeOrderState(orderNo, h.state, next, by, now))
+                throw DatabaseError(QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
+        });
+        m_out << QStringLiteral("Teslimat kaydedildi\n");
+        printOrder(*db, orderNo);
+        return 0;
+    }
+
+    static constexpr int kStatePartlyPrepared = 4; // "Parçalı Hazırlandı"
+    static constexpr int kStatePrepared = 5;       // "Hazırlandı"
+
     void warnDealerWithoutCustomer(store::Store& db, const QString& name)
     {
         const std::optional<store::UserSummary> user = db.userByName(name);
@@ -496,6 +710,17 @@ QString adminUsage()
         "  version show --db DOSYA                  bu sürümü gösterir (varsayılan 13)\n"
         "  import-catalogue --db DOSYA KATALOG.csv  stok kalemlerini CSV dosyasından alır (ya hepsi ya hiçbiri)\n"
         "  mails list --db DOSYA                    kullanıcıların gönderdiği istek ve postaları gösterir\n"
+        "  order list --db DOSYA --customer CARİNO  carinin siparişlerini miktarları ve durumlarıyla listeler\n"
+        "  order show --db DOSYA --order SİPARİŞ-NO siparişin satırlarını sipariş, teslim, iptal ve kalan\n"
+        "                                           miktarlarıyla gösterir\n"
+        "  order state --db DOSYA --order SİPARİŞ-NO --state DURUM [--by AD]\n"
+        "                                           siparişi ileri bir duruma alır (DURUM: 1-6 ya da adı:\n"
+        "                                           Alındı, Onaylandı, Görüldü, Parçalı Hazırlandı, Hazırlandı,\n"
+        "                                           Sevk Edildi)\n"
+        "  order deliver --db DOSYA --order SİPARİŞ-NO [--line SATIRNO [--quantity MİKTAR]] [--by AD]\n"
+        "                                           teslimat kaydeder: satırın ya da bütün açık satırların\n"
+        "                                           kalanı, ya da satırdan MİKTAR kadarı; sipariş \"Parçalı\n"
+        "                                           Hazırlandı\" ya da \"Hazırlandı\" olur\n"
         "  copy --from DOSYA --to postgresql://KULLANICI@SUNUCU:PORT/VERİTABANI\n"
         "                                           SQLite veritabanını boş bir PostgreSQL veritabanına\n"
         "                                           bütünüyle taşır ve satır sayılarını karşılaştırır\n"

@@ -7,6 +7,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerLoginMethods(dispatcher);
     registerCatalogueMethods(dispatcher);
     registerBasketMethods(dispatcher);
+    registerOrderMethods(dispatcher);
 }
 
 } // namespace velun::appserver

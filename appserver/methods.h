@@ -9,6 +9,8 @@ class Dispatcher;
 void registerLoginMethods(Dispatcher& dispatcher); // BuyukGetir, MobilCariBilgisiGetir, MailGonserCari, MailGonserCariNormal
 void registerBasketMethods(Dispatcher& dispatcher); // SepetEkle ... SepetSecimGuncelle, TeslimVer, KargoVer, KargolarVer, SiparisKaydet
 void registerCatalogueMethods(Dispatcher& dispatcher); // VelunStokAra, ResimVer5, YenilerVer, KampanyaliVer, CariVadeGunGecmismiBul
+void registerOrderMethods(Dispatcher& dispatcher); // OncekiSiparisler2, SiparisAyrintisi, SiparisAytintisiDip, TumSiparislerVer, BakiyelerVer, BakiyeDuzenle, BakiyeDegistir,
+                                                   // BakiyeFiyatDegistir
 void registerAllMethods(Dispatcher& dispatcher);
 
 } // namespace velun::appserver

@@ -28,6 +28,7 @@ const QStringList& dataTables()
         QStringLiteral("siparis_durumlari"),
         QStringLiteral("siparisler"),
         QStringLiteral("siparis_satirlari"),
+        QStringLiteral("siparis_hareketleri"),
         QStringLiteral("bakiye_hareketleri"),
         QStringLiteral("cari_hareketler"),
         QStringLiteral("faturalar"),

@@ -1199,6 +1199,170 @@ qint64 SqlStore::placeOrder(const NewOrder& order)
     return orderNo;
 }
 
+TableData SqlStore::orderList(int customerNo, const QList<ColumnDef>& columns)
+{
+    return tableOf(QStringLiteral("orders.list"), {customerNo}, columns);
+}
+
+std::optional<OrderFooter> SqlStore::orderFooter(qint64 orderNo)
+{
+    Query q = run(QStringLiteral("orders.footer"), {orderNo});
+    if (!q.next())
+        return std::nullopt;
+    OrderFooter f;
+    f.state = q.value(0).toString();
+    f.delivery = q.value(1).toString();
+    f.cargoKind = q.value(2).toString();
+    f.cargoFirm = q.value(3).toString();
+    f.giver = q.value(4).toString();
+    f.customerNote = q.value(5).toString();
+    f.ourNote = q.value(6).toString();
+    f.sellerNote = q.value(7).toString();
+    return f;
+}
+
+TableData SqlStore::orderLines(qint64 orderNo, const QList<ColumnDef>& columns)
+{
+    return tableOf(QStringLiteral("orders.lines_of_order"), {orderNo}, columns);
+}
+
+TableData SqlStore::customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns)
+{
+    if (stockNo > 0)
+        return tableOf(QStringLiteral("orders.lines_of_customer_item"), {customerNo, stockNo}, columns);
+    return tableOf(QStringLiteral("orders.lines_of_customer"), {customerNo}, columns);
+}
+
+TableData SqlStore::openOrderLines(int customerNo, const QList<ColumnDef>& columns)
+{
+    return tableOf(QStringLiteral("balances.open_lines"), {customerNo}, columns);
+}
+
+std::optional<BalanceLine> SqlStore::balanceLine(qint64 lineNo)
+{
+    Query q = run(QStringLiteral("balances.line"), {lineNo});
+    if (!q.next())
+        return std::nullopt;
+    BalanceLine b;
+    b.customerNo = q.value(0).toInt();
+    b.ordered = q.value(1).toDouble();
+    b.delivered = q.value(2).toDouble();
+    b.cancelled = q.value(3).toDouble();
+    b.open = q.value(4).toDouble();
+    b.unitPrice = q.value(5).toDouble();
+    b.discount = q.value(6).toDouble();
+    b.vat = q.value(7).toDouble();
+    return b;
+}
+
+bool SqlStore::setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action,
+                              int userId, const QString& date)
+{
+    if (run(QStringLiteral("balances.set_open"), {open, open, lineNo, from.open}).rowsAffected() != 1)
+        return false;
+    run(QStringLiteral("balances.log"), {lineNo, text(action), from.open, open, from.unitPrice, from.unitPrice,
+                                         from.discount, from.discount, userId, text(date)});
+    return true;
+}
+
+bool SqlStore::setBalancePrice(qint64 lineNo, const BalanceLine& from, const LinePrice& p, int userId,
+                               const QString& date)
+{
+    if (run(QStringLiteral("balances.set_price"),
+            {p.unitPrice, p.discount, p.gross, p.discountAmount, p.netUnitPrice, p.net, p.tax, p.total, lineNo, from.open,
+             from.unitPrice, from.discount})
+            .rowsAffected() != 1)
+        return false;
+    run(QStringLiteral("balances.log"), {lineNo, QStringLiteral("FIYAT"), from.open, from.open, from.unitPrice, p.unitPrice,
+                                         from.discount, p.discount, userId, text(date)});
+    return true;
+}
+
+std::vector<OrderStateName> SqlStore::orderStates()
+{
+    std::vector<OrderStateName> out;
+    Query q = run(QStringLiteral("orders.states"));
+    while (q.next())
+        out.push_back(OrderStateName{q.value(0).toInt(), q.value(1).toString()});
+    return out;
+}
+
+namespace {
+
+OrderHeader orderHeaderFrom(const QSqlQuery& q, int at)
+{
+    OrderHeader h;
+    h.orderNo = q.value(at).toLongLong();
+    h.customerNo = q.value(at + 1).toInt();
+    h.customerName = q.value(at + 2).toString();
+    h.date = q.value(at + 3).toString();
+    h.state = q.value(at + 4).toInt();
+    h.stateName = q.value(at + 5).toString();
+    return h;
+}
+
+} // namespace
+
+std::optional<OrderHeader> SqlStore::orderHeader(qint64 orderNo)
+{
+    Query q = run(QStringLiteral("orders.header"), {orderNo});
+    if (!q.next())
+        return std::nullopt;
+    return orderHeaderFrom(q.sql(), 0);
+}
+
+std::vector<OrderLineState> SqlStore::orderLineStates(qint64 orderNo)
+{
+    std::vector<OrderLineState> out;
+    Query q = run(QStringLiteral("orders.line_states"), {orderNo});
+    while (q.next()) {
+        OrderLineState l;
+        l.lineNo = q.value(0).toLongLong();
+        l.stockNo = q.value(1).toInt();
+        l.barcode = q.value(2).toString();
+        l.name = q.value(3).toString();
+        l.ordered = q.value(4).toDouble();
+        l.delivered = q.value(5).toDouble();
+        l.cancelled = q.value(6).toDouble();
+        l.open = q.value(7).toDouble();
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::vector<OrderEntry> SqlStore::customerOrders(int customerNo)
+{
+    std::vector<OrderEntry> out;
+    Query q = run(QStringLiteral("orders.of_customer"), {customerNo});
+    while (q.next()) {
+        OrderEntry e;
+        e.header = orderHeaderFrom(q.sql(), 0);
+        e.ordered = q.value(6).toDouble();
+        e.delivered = q.value(7).toDouble();
+        e.cancelled = q.value(8).toDouble();
+        e.open = q.value(9).toDouble();
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+bool SqlStore::changeOrderState(qint64 orderNo, int from, int to, const QString& by, const QString& date)
+{
+    if (run(QStringLiteral("orders.set_state"), {to, orderNo, from}).rowsAffected() != 1)
+        return false;
+    run(QStringLiteral("orders.log_state"), {orderNo, from, to, text(by), text(date)});
+    return true;
+}
+
+bool SqlStore::deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, const QString& by,
+                                const QString& date)
+{
+    if (run(QStringLiteral("orders.deliver_line"), {quantity, quantity, lineNo, orderNo, quantity}).rowsAffected() != 1)
+        return false;
+    run(QStringLiteral("orders.log_delivery"), {orderNo, lineNo, quantity, text(by), text(date)});
+    return true;
+}
+
 // ---- bulk work
 // --------------------------------------------------------------------------------------------------
 

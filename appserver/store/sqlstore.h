@@ -115,6 +115,23 @@ public:
     bool cargoKindActive(int kind) override;
     bool cargoFirmActive(int firm, int kind) override;
     qint64 placeOrder(const NewOrder& order) override;
+    TableData orderList(int customerNo, const QList<ColumnDef>& columns) override;
+    std::optional<OrderFooter> orderFooter(qint64 orderNo) override;
+    TableData orderLines(qint64 orderNo, const QList<ColumnDef>& columns) override;
+    TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) override;
+    TableData openOrderLines(int customerNo, const QList<ColumnDef>& columns) override;
+    std::optional<BalanceLine> balanceLine(qint64 lineNo) override;
+    bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action, int userId,
+                        const QString& date) override;
+    bool setBalancePrice(qint64 lineNo, const BalanceLine& from, const LinePrice& price, int userId,
+                         const QString& date) override;
+    std::vector<OrderStateName> orderStates() override;
+    std::optional<OrderHeader> orderHeader(qint64 orderNo) override;
+    std::vector<OrderLineState> orderLineStates(qint64 orderNo) override;
+    std::vector<OrderEntry> customerOrders(int customerNo) override;
+    bool changeOrderState(qint64 orderNo, int from, int to, const QString& by, const QString& date) override;
+    bool deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, const QString& by,
+                          const QString& date) override;
 
     std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) override;
 

@@ -184,6 +184,40 @@ public:
     // The customer's selected basket lines become one order in state "Alındı" and leave the basket; the
     // order's number. Run it inside transaction() with the checks that decide whether there is an order.
     virtual qint64 placeOrder(const NewOrder& order) = 0;
+    // The customer's orders, newest first, with the sums of their lines, with these columns (by name).
+    virtual TableData orderList(int customerNo, const QList<ColumnDef>& columns) = 0;
+    virtual std::optional<OrderFooter> orderFooter(qint64 orderNo) = 0;
+    // The lines of one order, in line order, with these columns (by name).
+    virtual TableData orderLines(qint64 orderNo, const QList<ColumnDef>& columns) = 0;
+    // Every order line of the customer, or only those of one item (stockNo > 0), newest order first.
+    virtual TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) = 0;
+    // The open lines (KALAN > 0) of the customer's orders, newest order first, with these columns.
+    virtual TableData openOrderLines(int customerNo, const QList<ColumnDef>& columns) = 0;
+    virtual std::optional<BalanceLine> balanceLine(qint64 lineNo) = 0;
+    // Sets the open balance of a line that has `from` open (what is no longer open counts as cancelled)
+    // and keeps the change (action "SIL" or "DEGISTIR") with who made it and when; false when the line
+    // no longer has `from` open (nothing changed then).
+    virtual bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action,
+                                int userId, const QString& date) = 0;
+    // Gives a line that is still as `from` says a new price, discount and amounts, and keeps the change
+    // (action "FIYAT") with who made it and when; false when the line changed meanwhile.
+    virtual bool setBalancePrice(qint64 lineNo, const BalanceLine& from, const LinePrice& price, int userId,
+                                 const QString& date) = 0;
+    // The states an order goes through, in their order.
+    virtual std::vector<OrderStateName> orderStates() = 0;
+    virtual std::optional<OrderHeader> orderHeader(qint64 orderNo) = 0;
+    // The order's lines in line order.
+    virtual std::vector<OrderLineState> orderLineStates(qint64 orderNo) = 0;
+    // The customer's orders, oldest first.
+    virtual std::vector<OrderEntry> customerOrders(int customerNo) = 0;
+    // Moves the order from state `from` to state `to` and keeps the change with who made it and when;
+    // false when the order was not in state `from` (nothing changed then).
+    virtual bool changeOrderState(qint64 orderNo, int from, int to, const QString& by, const QString& date) = 0;
+    // Records the delivery of a quantity of one line of the order (its open balance goes down by as much)
+    // and keeps it with who made it and when; false when the line is not the order's or less than that
+    // quantity is open (nothing changed then).
+    virtual bool deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, const QString& by,
+                                  const QString& date) = 0;
 
     // ---- bulk work --------------------------------------------------------------------------------
 

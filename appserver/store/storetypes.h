@@ -157,6 +157,68 @@ struct NewOrder
     QString date;
 };
 
+// An order as the distributor's staff move it on: its customer and state (siparis_durumlari: 1 "Alındı"
+// ... 6 "Sevk Edildi").
+struct OrderHeader
+{
+    qint64 orderNo = 0;
+    int customerNo = 0;
+    QString customerName;
+    QString date;
+    int state = 0;
+    QString stateName;
+};
+
+// One line of an order with its quantities: open = ordered - delivered - cancelled.
+struct OrderLineState
+{
+    qint64 lineNo = 0;
+    int stockNo = 0;
+    QString barcode;
+    QString name;
+    double ordered = 0;
+    double delivered = 0;
+    double cancelled = 0;
+    double open = 0;
+};
+
+// An order of a customer with the sums of its lines' quantities.
+struct OrderEntry
+{
+    OrderHeader header;
+    double ordered = 0;
+    double delivered = 0;
+    double cancelled = 0;
+    double open = 0;
+};
+
+// The footer of one order: eight texts as the order detail shows them.
+struct OrderFooter
+{
+    QString state, delivery, cargoKind, cargoFirm, giver, customerNote, ourNote, sellerNote;
+};
+
+// An order line as a backorder balance change reads it.
+struct BalanceLine
+{
+    int customerNo = 0;
+    double ordered = 0, delivered = 0, cancelled = 0, open = 0;
+    double unitPrice = 0, discount = 0, vat = 0;
+};
+
+// The amounts of an order line at a new price.
+struct LinePrice
+{
+    double unitPrice = 0, discount = 0;
+    double gross = 0, discountAmount = 0, netUnitPrice = 0, net = 0, tax = 0, total = 0;
+};
+
+struct OrderStateName
+{
+    int state = 0;
+    QString name;
+};
+
 // A customer's debts in the order payments settle them, and what was paid in all.
 struct CustomerDebts
 {

@@ -308,8 +308,9 @@ int PostgresStore::schemaVersion()
 
 std::vector<SqlStore::Migration> PostgresStore::migrations() const
 {
-    // 1 the tables, 2 the search index on pg_trgm, 3 its folding, 4 the code prefixes.
-    constexpr int kMigrations = 4;
+    // 1 the tables, 2 the search index on pg_trgm, 3 its folding, 4 the code prefixes, 5 cancelled
+    // quantities and the trace of order states and deliveries.
+    constexpr int kMigrations = 5;
     std::vector<Migration> out;
     for (int version = 1; version <= kMigrations; ++version) {
         Migration m;

@@ -182,7 +182,7 @@ int SqliteStore::schemaVersion()
 std::vector<SqlStore::Migration> SqliteStore::migrations() const
 {
     std::vector<Migration> all;
-    for (int version = 1; version <= 4; ++version) {
+    for (int version = 1; version <= 5; ++version) {
         Migration m;
         m.version = version;
         m.resource =
@@ -190,7 +190,17 @@ std::vector<SqlStore::Migration> SqliteStore::migrations() const
         all.push_back(std::move(m));
     }
     // The index folded by velun_fold(), with the code-prefix table, built once from the catalogue.
-    all.back().then = [this] { const_cast<SqliteStore*>(this)->fillSearchIndex(); };
+    all[3].then = [this] { const_cast<SqliteStore*>(this)->fillSearchIndex(); };
+    // SQLite adds a column only once and has no IF NOT EXISTS for it; the rest of the migration may run
+    // again on a store that has it already.
+    all[4].then = [this] {
+        QSqlQuery q = const_cast<SqliteStore*>(this)->runOnce(
+            QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('siparis_satirlari') WHERE name = 'IPTALEDILEN'"));
+        if (q.next() && q.value(0).toInt() == 0)
+            const_cast<SqliteStore*>(this)->runOnce(
+                QStringLiteral("ALTER TABLE siparis_satirlari ADD COLUMN IPTALEDILEN REAL NOT NULL DEFAULT 0 "
+                               "CHECK (IPTALEDILEN >= 0)"));
+    };
     return all;
 }
 

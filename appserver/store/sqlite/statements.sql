@@ -435,3 +435,369 @@ ORDER BY b.SIRANO;
 
 -- name: orders.remove_ordered_lines
 DELETE FROM sepet WHERE CARINO = ? AND SEC = 1;
+
+-- The states an order goes through, in their order.
+-- name: orders.states
+SELECT DURUMNO, DURUMADI FROM siparis_durumlari ORDER BY DURUMNO;
+
+-- name: orders.header
+SELECT o.IDNO, o.CARINO, c.CARIADI, o.TARIH, o.DURUM, d.DURUMADI
+FROM siparisler o JOIN cariler c ON c.CARINO = o.CARINO JOIN siparis_durumlari d ON d.DURUMNO = o.DURUM
+WHERE o.IDNO = ?;
+
+-- name: orders.line_states
+SELECT SIRANO, STOKNO, BARKOD, STOKADI, MIKTAR, TESLIMEDILEN, IPTALEDILEN, KALAN
+FROM siparis_satirlari WHERE IDNO = ? ORDER BY SIRANO;
+
+-- A customer's orders with the sums of their lines, oldest first.
+-- name: orders.of_customer
+SELECT o.IDNO, o.CARINO, c.CARIADI, o.TARIH, o.DURUM, d.DURUMADI,
+       COALESCE(SUM(l.MIKTAR), 0), COALESCE(SUM(l.TESLIMEDILEN), 0), COALESCE(SUM(l.IPTALEDILEN), 0),
+       COALESCE(SUM(l.KALAN), 0)
+FROM siparisler o JOIN cariler c ON c.CARINO = o.CARINO JOIN siparis_durumlari d ON d.DURUMNO = o.DURUM
+LEFT JOIN siparis_satirlari l ON l.IDNO = o.IDNO
+WHERE o.CARINO = ?
+GROUP BY o.IDNO, o.CARINO, c.CARIADI, o.TARIH, o.DURUM, d.DURUMADI
+ORDER BY o.TARIH, o.IDNO;
+
+-- Binds: new state, order, the state it must be in.
+-- name: orders.set_state
+UPDATE siparisler SET DURUM = ? WHERE IDNO = ? AND DURUM = ?;
+
+-- Binds: order, old state, new state, who, date.
+-- name: orders.log_state
+INSERT INTO siparis_hareketleri(IDNO, ISLEM, ESKIDURUM, YENIDURUM, ISLEYEN, TARIH) VALUES(?, 'DURUM', ?, ?, ?, ?);
+
+-- A delivery of a line: only of what is still open. Binds: quantity, quantity, line, order, quantity.
+-- name: orders.deliver_line
+UPDATE siparis_satirlari SET TESLIMEDILEN = TESLIMEDILEN + ?, KALAN = MIKTAR - IPTALEDILEN - (TESLIMEDILEN + ?)
+WHERE SIRANO = ? AND IDNO = ? AND KALAN >= ?;
+
+-- Binds: order, line, quantity, who, date.
+-- name: orders.log_delivery
+INSERT INTO siparis_hareketleri(IDNO, SATIRNO, ISLEM, MIKTAR, ISLEYEN, TARIH) VALUES(?, ?, 'TESLIM', ?, ?, ?);
+
+-- A customer's orders, newest first, with the sums of their lines: VERGI the tax, NETTUTAR the net
+-- amount, TUTAR the amount with tax (of what was ordered).
+-- name: orders.list
+SELECT o.CARINO AS CARINO, o.IDNO AS IDNO, o.TARIH AS TARIH, o.KUR AS KUR, o.KURTL AS KURTL,
+       COALESCE(o.VERENIDNO, 0) AS VERENIDNO, COALESCE(kt.ADI, '') AS KARGO, COALESCE(t.ADI, '') AS TESLIM,
+       COALESCE(k.ADI, '') AS VEREN, c.CARIKOD AS CARIKOD, c.CARIADI AS CARIADI,
+       COALESCE((SELECT SUM(x.VERGITUTARI) FROM siparis_satirlari x WHERE x.IDNO = o.IDNO), 0) AS VERGI, COALESCE((SELECT SUM(x.NETTUTAR) FROM siparis_satirlari x WHERE x.IDNO = o.IDNO), 0) AS NETTUTAR, COALESCE((SELECT SUM(x.KDVLITUTAR) FROM siparis_satirlari x WHERE x.IDNO = o.IDNO), 0) AS TUTAR,
+       d.DURUMADI AS DURUM, COALESCE(f.ADI, '') AS KARGOADI, o.VERENINNOTU AS VERENINNOTU,
+       o.ALANNOTU AS ALANNOTU, o.SATICINOTU AS SATICINOTU
+FROM siparisler o JOIN cariler c ON c.CARINO = o.CARINO JOIN siparis_durumlari d ON d.DURUMNO = o.DURUM
+LEFT JOIN kullanicilar k ON k.SIRANO = o.VERENIDNO
+LEFT JOIN teslim_secenekleri t ON t.SIRANO = o.TESLIMID LEFT JOIN kargo_turleri kt ON kt.SIRANO = o.KARGOID
+LEFT JOIN kargo_firmalari f ON f.SIRANO = o.KARGOFIRMAID
+
+WHERE o.CARINO = ?
+ORDER BY o.TARIH DESC, o.IDNO DESC;
+
+-- The footer of an order: its state, delivery, cargo kind and firm, who placed it and the three notes.
+-- name: orders.footer
+SELECT d.DURUMADI, COALESCE(t.ADI, ''), COALESCE(kt.ADI, ''), COALESCE(f.ADI, ''), COALESCE(k.ADI, ''),
+       o.VERENINNOTU, o.ALANNOTU, o.SATICINOTU
+FROM siparisler o JOIN siparis_durumlari d ON d.DURUMNO = o.DURUM
+LEFT JOIN kullanicilar k ON k.SIRANO = o.VERENIDNO
+LEFT JOIN teslim_secenekleri t ON t.SIRANO = o.TESLIMID LEFT JOIN kargo_turleri kt ON kt.SIRANO = o.KARGOID
+LEFT JOIN kargo_firmalari f ON f.SIRANO = o.KARGOFIRMAID
+WHERE o.IDNO = ?;
+
+-- The lines of one order with their item and quantities, in line order.
+-- name: orders.lines_of_order
+SELECT l.VERILISTARIHI AS VERILISTARIHI,
+       l.SIRANO AS SIRANO,
+       o.IDNO AS SIPARISNO,
+       o.CARINO AS CARINO,
+       o.TARIH AS TARIH,
+       0 AS AKTAR,
+       l.STOKNO AS STOKNO,
+       l.BARKOD AS BARKOD,
+       s.FINISHKOD AS FINISHKOD,
+       COALESCE((SELECT group_concat(OEMNO, ' ') FROM (SELECT OEMNO FROM stok_oem x WHERE x.STOKNO = l.STOKNO ORDER BY x.SIRA)), '') AS OEMNO,
+       l.STOKADI AS STOKADI,
+       l.MIKTAR AS MIKTAR,
+       l.ILKFIYAT AS ILKFIYAT,
+       l.BIRIMFIYAT AS BIRIMFIYAT,
+       l.TUTAR AS TUTAR,
+       l.INDIRIMORANI1 AS INDIRIMORANI1,
+       l.INDIRIMORANI2 AS INDIRIMORANI2,
+       l.INDIRIMORANI3 AS INDIRIMORANI3,
+       l.INDIRIMTUTAR AS INDIRIMTUTAR,
+       l.NETBIRIMFIYAT AS NETBIRIMFIYAT,
+       l.KDV AS KDV,
+       l.VERGITUTARI AS VERGITUTARI,
+       l.NETTUTAR AS NETTUTAR,
+       l.KDVLITUTAR AS KDVLITUTAR,
+       o.KUR AS KUR,
+       o.KURTL AS KURTL,
+       l.VERENIDNO AS VERENIDNO,
+       substr(l.VERILISTARIHI, 12, 5) AS SAAT,
+       COALESCE(t.ADI, '') AS TESLIM,
+       COALESCE(kt.ADI, '') AS KARGO,
+       COALESCE(o.TESLIMID, 0) AS TESLIMID,
+       COALESCE(o.KARGOID, 0) AS KARGOID,
+       l.ACIKLAMA AS ACIKLAMA,
+       o.IDNO AS IDNO,
+       l.VERENIDNO AS VERENSIRANO,
+       COALESCE(k.ADI, '') AS VEREN,
+       c.CARIKOD AS CARIKOD,
+       c.CARIADI AS CARIADI,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 1), '') AS OEM1,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 2), '') AS OEM2,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 3), '') AS OEM3,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 4), '') AS OEM4,
+       l.STOKNO AS STOK_STOKNO,
+       s.URETICIKODU AS URETICIKODU,
+       s.DIGERADI AS DIGERADI,
+       s.DPKOD AS DPKOD,
+       s.MARKA AS MARKA,
+       s.MODEL AS MODEL,
+       s.ANAGRUP AS ANAGRUP,
+       s.OZELKOD AS OZELKOD,
+       s.PKOD AS PKOD,
+       l.TESLIMEDILEN AS TESLIMEDILEN,
+       l.IPTALEDILEN AS IPTALEDILEN,
+       l.KALAN AS KALAN,
+       CASE WHEN d1.STOKNO IS NULL THEN 0 WHEN d1.MIKTAR > 0 AND d1.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d1.MIKTAR > 0 THEN 2 WHEN d1.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END AS DURUM,
+       l.SIRANO AS STOKHAR_NO,
+       COALESCE((SELECT SUM(w.MIKTAR) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS ELDEKI,
+       COALESCE((SELECT SUM(a.KALAN) FROM siparis_satirlari a WHERE a.STOKNO = l.STOKNO AND a.KALAN > 0), 0) AS ALINANSIPARIS,
+       COALESCE((SELECT SUM(w.YOLDA) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS VERILENSIPARIS
+FROM siparisler o JOIN siparis_satirlari l ON l.IDNO = o.IDNO
+JOIN stoklar s ON s.STOKNO = l.STOKNO JOIN cariler c ON c.CARINO = o.CARINO
+LEFT JOIN kullanicilar k ON k.SIRANO = l.VERENIDNO
+LEFT JOIN teslim_secenekleri t ON t.SIRANO = o.TESLIMID LEFT JOIN kargo_turleri kt ON kt.SIRANO = o.KARGOID
+LEFT JOIN stok_depo d1 ON d1.STOKNO = l.STOKNO AND d1.DEPONO = 1
+WHERE o.IDNO = ?
+ORDER BY l.SIRANO;
+
+-- Every order line of a customer, newest order first.
+-- name: orders.lines_of_customer
+SELECT l.VERILISTARIHI AS VERILISTARIHI,
+       l.SIRANO AS SIRANO,
+       o.IDNO AS SIPARISNO,
+       o.CARINO AS CARINO,
+       o.TARIH AS TARIH,
+       0 AS AKTAR,
+       l.STOKNO AS STOKNO,
+       l.BARKOD AS BARKOD,
+       s.FINISHKOD AS FINISHKOD,
+       COALESCE((SELECT group_concat(OEMNO, ' ') FROM (SELECT OEMNO FROM stok_oem x WHERE x.STOKNO = l.STOKNO ORDER BY x.SIRA)), '') AS OEMNO,
+       l.STOKADI AS STOKADI,
+       l.MIKTAR AS MIKTAR,
+       l.ILKFIYAT AS ILKFIYAT,
+       l.BIRIMFIYAT AS BIRIMFIYAT,
+       l.TUTAR AS TUTAR,
+       l.INDIRIMORANI1 AS INDIRIMORANI1,
+       l.INDIRIMORANI2 AS INDIRIMORANI2,
+       l.INDIRIMORANI3 AS INDIRIMORANI3,
+       l.INDIRIMTUTAR AS INDIRIMTUTAR,
+       l.NETBIRIMFIYAT AS NETBIRIMFIYAT,
+       l.KDV AS KDV,
+       l.VERGITUTARI AS VERGITUTARI,
+       l.NETTUTAR AS NETTUTAR,
+       l.KDVLITUTAR AS KDVLITUTAR,
+       o.KUR AS KUR,
+       o.KURTL AS KURTL,
+       l.VERENIDNO AS VERENIDNO,
+       substr(l.VERILISTARIHI, 12, 5) AS SAAT,
+       COALESCE(t.ADI, '') AS TESLIM,
+       COALESCE(kt.ADI, '') AS KARGO,
+       COALESCE(o.TESLIMID, 0) AS TESLIMID,
+       COALESCE(o.KARGOID, 0) AS KARGOID,
+       l.ACIKLAMA AS ACIKLAMA,
+       o.IDNO AS IDNO,
+       l.VERENIDNO AS VERENSIRANO,
+       COALESCE(k.ADI, '') AS VEREN,
+       c.CARIKOD AS CARIKOD,
+       c.CARIADI AS CARIADI,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 1), '') AS OEM1,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 2), '') AS OEM2,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 3), '') AS OEM3,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 4), '') AS OEM4,
+       l.STOKNO AS STOK_STOKNO,
+       s.URETICIKODU AS URETICIKODU,
+       s.DIGERADI AS DIGERADI,
+       s.DPKOD AS DPKOD,
+       s.MARKA AS MARKA,
+       s.MODEL AS MODEL,
+       s.ANAGRUP AS ANAGRUP,
+       s.OZELKOD AS OZELKOD,
+       s.PKOD AS PKOD,
+       l.TESLIMEDILEN AS TESLIMEDILEN,
+       l.IPTALEDILEN AS IPTALEDILEN,
+       l.KALAN AS KALAN,
+       CASE WHEN d1.STOKNO IS NULL THEN 0 WHEN d1.MIKTAR > 0 AND d1.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d1.MIKTAR > 0 THEN 2 WHEN d1.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END AS DURUM,
+       l.SIRANO AS STOKHAR_NO,
+       COALESCE((SELECT SUM(w.MIKTAR) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS ELDEKI,
+       COALESCE((SELECT SUM(a.KALAN) FROM siparis_satirlari a WHERE a.STOKNO = l.STOKNO AND a.KALAN > 0), 0) AS ALINANSIPARIS,
+       COALESCE((SELECT SUM(w.YOLDA) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS VERILENSIPARIS
+FROM siparisler o JOIN siparis_satirlari l ON l.IDNO = o.IDNO
+JOIN stoklar s ON s.STOKNO = l.STOKNO JOIN cariler c ON c.CARINO = o.CARINO
+LEFT JOIN kullanicilar k ON k.SIRANO = l.VERENIDNO
+LEFT JOIN teslim_secenekleri t ON t.SIRANO = o.TESLIMID LEFT JOIN kargo_turleri kt ON kt.SIRANO = o.KARGOID
+LEFT JOIN stok_depo d1 ON d1.STOKNO = l.STOKNO AND d1.DEPONO = 1
+WHERE o.CARINO = ?
+ORDER BY o.TARIH DESC, o.IDNO DESC, l.SIRANO;
+
+-- The order lines of one item for a customer, newest order first. Binds: customer, item.
+-- name: orders.lines_of_customer_item
+SELECT l.VERILISTARIHI AS VERILISTARIHI,
+       l.SIRANO AS SIRANO,
+       o.IDNO AS SIPARISNO,
+       o.CARINO AS CARINO,
+       o.TARIH AS TARIH,
+       0 AS AKTAR,
+       l.STOKNO AS STOKNO,
+       l.BARKOD AS BARKOD,
+       s.FINISHKOD AS FINISHKOD,
+       COALESCE((SELECT group_concat(OEMNO, ' ') FROM (SELECT OEMNO FROM stok_oem x WHERE x.STOKNO = l.STOKNO ORDER BY x.SIRA)), '') AS OEMNO,
+       l.STOKADI AS STOKADI,
+       l.MIKTAR AS MIKTAR,
+       l.ILKFIYAT AS ILKFIYAT,
+       l.BIRIMFIYAT AS BIRIMFIYAT,
+       l.TUTAR AS TUTAR,
+       l.INDIRIMORANI1 AS INDIRIMORANI1,
+       l.INDIRIMORANI2 AS INDIRIMORANI2,
+       l.INDIRIMORANI3 AS INDIRIMORANI3,
+       l.INDIRIMTUTAR AS INDIRIMTUTAR,
+       l.NETBIRIMFIYAT AS NETBIRIMFIYAT,
+       l.KDV AS KDV,
+       l.VERGITUTARI AS VERGITUTARI,
+       l.NETTUTAR AS NETTUTAR,
+       l.KDVLITUTAR AS KDVLITUTAR,
+       o.KUR AS KUR,
+       o.KURTL AS KURTL,
+       l.VERENIDNO AS VERENIDNO,
+       substr(l.VERILISTARIHI, 12, 5) AS SAAT,
+       COALESCE(t.ADI, '') AS TESLIM,
+       COALESCE(kt.ADI, '') AS KARGO,
+       COALESCE(o.TESLIMID, 0) AS TESLIMID,
+       COALESCE(o.KARGOID, 0) AS KARGOID,
+       l.ACIKLAMA AS ACIKLAMA,
+       o.IDNO AS IDNO,
+       l.VERENIDNO AS VERENSIRANO,
+       COALESCE(k.ADI, '') AS VEREN,
+       c.CARIKOD AS CARIKOD,
+       c.CARIADI AS CARIADI,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 1), '') AS OEM1,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 2), '') AS OEM2,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 3), '') AS OEM3,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 4), '') AS OEM4,
+       l.STOKNO AS STOK_STOKNO,
+       s.URETICIKODU AS URETICIKODU,
+       s.DIGERADI AS DIGERADI,
+       s.DPKOD AS DPKOD,
+       s.MARKA AS MARKA,
+       s.MODEL AS MODEL,
+       s.ANAGRUP AS ANAGRUP,
+       s.OZELKOD AS OZELKOD,
+       s.PKOD AS PKOD,
+       l.TESLIMEDILEN AS TESLIMEDILEN,
+       l.IPTALEDILEN AS IPTALEDILEN,
+       l.KALAN AS KALAN,
+       CASE WHEN d1.STOKNO IS NULL THEN 0 WHEN d1.MIKTAR > 0 AND d1.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d1.MIKTAR > 0 THEN 2 WHEN d1.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END AS DURUM,
+       l.SIRANO AS STOKHAR_NO,
+       COALESCE((SELECT SUM(w.MIKTAR) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS ELDEKI,
+       COALESCE((SELECT SUM(a.KALAN) FROM siparis_satirlari a WHERE a.STOKNO = l.STOKNO AND a.KALAN > 0), 0) AS ALINANSIPARIS,
+       COALESCE((SELECT SUM(w.YOLDA) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS VERILENSIPARIS
+FROM siparis_satirlari l JOIN siparisler o ON o.IDNO = l.IDNO
+JOIN stoklar s ON s.STOKNO = l.STOKNO JOIN cariler c ON c.CARINO = o.CARINO
+LEFT JOIN kullanicilar k ON k.SIRANO = l.VERENIDNO
+LEFT JOIN teslim_secenekleri t ON t.SIRANO = o.TESLIMID LEFT JOIN kargo_turleri kt ON kt.SIRANO = o.KARGOID
+LEFT JOIN stok_depo d1 ON d1.STOKNO = l.STOKNO AND d1.DEPONO = 1
+WHERE o.CARINO = ? AND l.STOKNO = ?
+ORDER BY o.TARIH DESC, o.IDNO DESC, l.SIRANO;
+
+-- Backorder balances: the open lines of a customer's orders, newest order first.
+-- name: balances.open_lines
+SELECT l.VERILISTARIHI AS VERILISTARIHI,
+       l.SIRANO AS SIRANO,
+       o.IDNO AS SIPARISNO,
+       o.CARINO AS CARINO,
+       o.TARIH AS TARIH,
+       0 AS AKTAR,
+       l.STOKNO AS STOKNO,
+       l.BARKOD AS BARKOD,
+       s.FINISHKOD AS FINISHKOD,
+       COALESCE((SELECT group_concat(OEMNO, ' ') FROM (SELECT OEMNO FROM stok_oem x WHERE x.STOKNO = l.STOKNO ORDER BY x.SIRA)), '') AS OEMNO,
+       l.STOKADI AS STOKADI,
+       l.MIKTAR AS MIKTAR,
+       l.ILKFIYAT AS ILKFIYAT,
+       l.BIRIMFIYAT AS BIRIMFIYAT,
+       l.TUTAR AS TUTAR,
+       l.INDIRIMORANI1 AS INDIRIMORANI1,
+       l.INDIRIMORANI2 AS INDIRIMORANI2,
+       l.INDIRIMORANI3 AS INDIRIMORANI3,
+       l.INDIRIMTUTAR AS INDIRIMTUTAR,
+       l.NETBIRIMFIYAT AS NETBIRIMFIYAT,
+       l.KDV AS KDV,
+       l.VERGITUTARI AS VERGITUTARI,
+       l.NETTUTAR AS NETTUTAR,
+       l.KDVLITUTAR AS KDVLITUTAR,
+       o.KUR AS KUR,
+       o.KURTL AS KURTL,
+       l.VERENIDNO AS VERENIDNO,
+       substr(l.VERILISTARIHI, 12, 5) AS SAAT,
+       COALESCE(t.ADI, '') AS TESLIM,
+       COALESCE(kt.ADI, '') AS KARGO,
+       COALESCE(o.TESLIMID, 0) AS TESLIMID,
+       COALESCE(o.KARGOID, 0) AS KARGOID,
+       l.ACIKLAMA AS ACIKLAMA,
+       o.IDNO AS IDNO,
+       l.VERENIDNO AS VERENSIRANO,
+       COALESCE(k.ADI, '') AS VEREN,
+       c.CARIKOD AS CARIKOD,
+       c.CARIADI AS CARIADI,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 1), '') AS OEM1,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 2), '') AS OEM2,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 3), '') AS OEM3,
+       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = l.STOKNO AND SIRA = 4), '') AS OEM4,
+       l.STOKNO AS STOK_STOKNO,
+       s.URETICIKODU AS URETICIKODU,
+       s.DIGERADI AS DIGERADI,
+       s.DPKOD AS DPKOD,
+       s.MARKA AS MARKA,
+       s.MODEL AS MODEL,
+       s.ANAGRUP AS ANAGRUP,
+       s.OZELKOD AS OZELKOD,
+       s.PKOD AS PKOD,
+       l.TESLIMEDILEN AS TESLIMEDILEN,
+       l.IPTALEDILEN AS IPTALEDILEN,
+       l.KALAN AS KALAN,
+       CASE WHEN d1.STOKNO IS NULL THEN 0 WHEN d1.MIKTAR > 0 AND d1.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d1.MIKTAR > 0 THEN 2 WHEN d1.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END AS DURUM,
+       l.SIRANO AS STOKHAR_NO,
+       COALESCE((SELECT SUM(w.MIKTAR) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS ELDEKI,
+       COALESCE((SELECT SUM(a.KALAN) FROM siparis_satirlari a WHERE a.STOKNO = l.STOKNO AND a.KALAN > 0), 0) AS ALINANSIPARIS,
+       COALESCE((SELECT SUM(w.YOLDA) FROM stok_depo w WHERE w.STOKNO = l.STOKNO), 0) AS VERILENSIPARIS
+FROM siparisler o JOIN siparis_satirlari l ON l.IDNO = o.IDNO
+JOIN stoklar s ON s.STOKNO = l.STOKNO JOIN cariler c ON c.CARINO = o.CARINO
+LEFT JOIN kullanicilar k ON k.SIRANO = l.VERENIDNO
+LEFT JOIN teslim_secenekleri t ON t.SIRANO = o.TESLIMID LEFT JOIN kargo_turleri kt ON kt.SIRANO = o.KARGOID
+LEFT JOIN stok_depo d1 ON d1.STOKNO = l.STOKNO AND d1.DEPONO = 1
+WHERE o.CARINO = ? AND l.KALAN > 0
+ORDER BY o.TARIH DESC, o.IDNO DESC, l.SIRANO;
+
+-- name: balances.line
+SELECT o.CARINO, l.MIKTAR, l.TESLIMEDILEN, l.IPTALEDILEN, l.KALAN, l.BIRIMFIYAT, l.INDIRIMORANI1, l.KDV
+FROM siparis_satirlari l JOIN siparisler o ON o.IDNO = l.IDNO WHERE l.SIRANO = ?;
+
+-- What is no longer open is cancelled. Binds: new balance, new balance, line, the balance it must have.
+-- name: balances.set_open
+UPDATE siparis_satirlari SET IPTALEDILEN = IPTALEDILEN + (KALAN - ?), KALAN = ? WHERE SIRANO = ? AND KALAN = ?;
+
+-- A new price and discount with the line's amounts, if the line is still as it was read. Binds: price,
+-- discount, the six amounts, line, its balance, its price, its discount.
+-- name: balances.set_price
+UPDATE siparis_satirlari SET BIRIMFIYAT = ?, INDIRIMORANI1 = ?, TUTAR = ?, INDIRIMTUTAR = ?, NETBIRIMFIYAT = ?,
+       NETTUTAR = ?, VERGITUTARI = ?, KDVLITUTAR = ?
+WHERE SIRANO = ? AND KALAN = ? AND BIRIMFIYAT = ? AND INDIRIMORANI1 = ?;
+
+-- name: balances.log
+INSERT INTO bakiye_hareketleri(SATIRNO, ISLEM, ESKIKALAN, YENIKALAN, ESKIFIYAT, YENIFIYAT, ESKIIND, YENIIND, DEGISTIREN, TARIH)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
+
+
+
