@@ -4,17 +4,25 @@
 #include "app/kit/utils.h"
 #include "app/kit/velungrid.h"
 #include "server/connection.h"
+#include "server/connectwithretry.h"
+#include "server/servermethods1client.h"
 #include "tests/gui/support/guitest.h"
+#include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/testserver.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 using namespace velun;
 
@@ -40,6 +48,62 @@ void fillCustomers(MemDataset& cariler)
                           u"Gaziantep"_qs, u"Şehitkamil"_qs, u"1234567890"_qs});
     cariler.appendRow(Row{0, u"ÖRNEK"_qs, u"SEÇİLEMEZ"_qs, u"."_qs, 0.0, u""_qs, u""_qs, u""_qs, u""_qs,
                           u""_qs, u""_qs, u""_qs});
+}
+
+// The selection window on the real server, for the user the machine is registered to.
+struct ServerCase
+{
+    test::TestServer server{{.copyOfDemoStore = true}};
+    ServerConnection bag;
+    TSonucBilgisi bilgi;
+    Tseccari w{nullptr};
+
+    explicit ServerCase(const QString& machine)
+    {
+        bag.Params.setValue(connparam::HostName, server.host());
+        bag.Params.setValue(connparam::Port, QString::number(server.port()));
+        bilgi = test::loginRecord(server, machine);
+        w.bag = &bag;
+        w.bilgim = &bilgi;
+    }
+
+    QList<int> shownCustomers() const
+    {
+        QList<int> numbers;
+        const int c = w.CARILER.columnIndex(u"CARINO");
+        for (int r = 0; r < w.CARILER.rowCount(); ++r)
+            numbers << w.CARILER.value(r, c).toInt();
+        return numbers;
+    }
+
+    QList<int> storedCustomers(const QString& where, const QVariantList& binds = {})
+    {
+        QSqlQuery q(server.database().connection());
+        q.prepare(u"SELECT CARINO FROM cariler WHERE "_qs + where + u" ORDER BY CARINO"_qs);
+        for (const QVariant& b : binds)
+            q.addBindValue(b);
+        if (!q.exec())
+            qFatal("%s", qPrintable(q.lastError().text()));
+        QList<int> numbers;
+        while (q.next())
+            numbers << q.value(0).toInt();
+        return numbers;
+    }
+};
+
+QList<int> sorted(QList<int> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+QString pdfText(const QString& path)
+{
+    QProcess p;
+    p.start(u"pdftotext"_qs, {u"-layout"_qs, path, u"-"_qs});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return u"pdftotext failed: "_qs + QString::fromUtf8(p.readAllStandardError());
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 } // namespace
@@ -177,6 +241,133 @@ private slots:
         QCOMPARE(asked, 0);
         w.TopluAlacak->trigger(); // needs nothing
         QCOMPARE(asked, 1);
+    }
+
+    // Every customer the user may see: a representative its own customers, a sales manager all;
+    // each counter is the number of customers the list of its button shows.
+    void listsFollowTheUsersRights_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<bool>("allCustomers");
+        QTest::newRow("representative") << appserver::kDemoRepMachine << false;
+        QTest::newRow("sales manager") << appserver::kDemoManagerMachine << true;
+    }
+    void listsFollowTheUsersRights()
+    {
+        QFETCH(QString, machine);
+        QFETCH(bool, allCustomers);
+        ServerCase c(machine);
+        const QList<int> visible =
+            allCustomers
+                ? c.storedCustomers(u"AKTIF = 1"_qs)
+                : c.storedCustomers(u"AKTIF = 1 AND SATICINO = (SELECT SATICINO FROM kullanicilar k "
+                                    "JOIN makineler m ON m.KULLANICI = k.SIRANO WHERE m.BILGISAYARID = ?)"_qs,
+                                    {machine});
+        QVERIFY(visible.size() > 1);
+        c.w.sBitBtn2Click();
+        QCOMPARE(sorted(c.shownCustomers()), visible);
+        QVERIFY(!c.w.cariBilgileri->isHidden()); // the first row is focused
+        QCOMPARE(c.w.detail(u"CariKod:"_qs),
+                 c.w.CARILER.value(0, c.w.CARILER.columnIndex(u"CARIKOD")).toString());
+
+        c.w.prepare();
+        QPushButton* buttons[] = {c.w.sepettus,          c.w.alinditus,     c.w.onaylanditus, c.w.goruldutus,
+                                  c.w.parcalihazirlandi, c.w.hazirlanditus, c.w.sevktus};
+        int listed = 0;
+        for (int n = 1; n <= 7; ++n) {
+            const QString caption = buttons[n - 1]->text();
+            c.w.listele(n);
+            const QList<int> shown = c.shownCustomers();
+            for (int carino : shown)
+                QVERIFY2(visible.contains(carino), qPrintable(u"list %1: %2"_qs.arg(n).arg(carino)));
+            QCOMPARE(caption, n == 1 && shown.isEmpty() ? QString() : QString::number(shown.size()));
+            listed += int(shown.size());
+        }
+        QVERIFY(listed > 0);
+    }
+
+    // The search folds Turkish letters as the catalogue does: a lower-case part of a name finds it.
+    void searchFindsByAnyPartOfTheName()
+    {
+        ServerCase c(appserver::kDemoManagerMachine);
+        c.w.sBitBtn2Click();
+        QVERIFY(c.w.CARILER.rowCount() > 1);
+        const QString name = c.w.CARILER.value(1, c.w.CARILER.columnIndex(u"CARIADI")).toString();
+        const int carino = c.w.CARILER.value(1, c.w.CARILER.columnIndex(u"CARINO")).toInt();
+        const QString word = name.split(u' ', Qt::SkipEmptyParts).last();
+        c.w.NEdit1->setText(QLocale(QLocale::Turkish).toLower(word));
+        QTest::keyClick(c.w.NEdit1, Qt::Key_Return);
+        QVERIFY2(c.shownCustomers().contains(carino), qPrintable(word));
+        c.w.NEdit1->setText(u"ZZZ YOK BÖYLE BİR CARİ"_qs);
+        c.w.NEdit1Enter();
+        QCOMPARE(c.w.CARILER.rowCount(), 0);
+        QVERIFY(c.w.cariBilgileri->isHidden());
+    }
+
+    // Choosing writes the login record, and the next calls work for the chosen customer.
+    void choosingCarriesTheCustomerIntoTheNextCalls()
+    {
+        ServerCase c(appserver::kDemoRepMachine);
+        c.w.sBitBtn2Click();
+        const int carinoColumn = c.w.CARILER.columnIndex(u"CARINO");
+        int row = 0;
+        while (row < c.w.CARILER.rowCount() &&
+               c.w.CARILER.value(row, carinoColumn).toInt() == c.bilgi.CARINO())
+            ++row;
+        QVERIFY(row < c.w.CARILER.rowCount());
+        const int chosen = c.w.CARILER.value(row, carinoColumn).toInt();
+        c.w.show();
+        c.w.cxGrid1->setFocusedCell(row, u"CARIKOD");
+        c.w.Sec->click();
+        QCOMPARE(c.w.result(), int(QDialog::Accepted));
+        QCOMPARE(c.bilgi.CARINO(), chosen);
+        QCOMPARE(c.bilgi.CariAdi(), c.w.CARILER.value(row, c.w.CARILER.columnIndex(u"CARIADI")).toString());
+
+        QVERIFY(ConnectWithRetry(c.bag, 0));
+        TServerMethods1Client proxy(c.bag.dbxConnection());
+        QSqlQuery item(c.server.database().connection());
+        QVERIFY(
+            item.exec(u"SELECT STOKNO, BARKOD, ADI FROM stoklar WHERE AKTIF = 1 AND FIYAT > 0 LIMIT 1"_qs));
+        QVERIFY(item.next());
+        QCOMPARE(proxy.SepetEkle(c.bilgi, c.bilgi.CARINO(), item.value(0).toInt(), item.value(1).toString(),
+                                 item.value(2).toString(), 2, 20, 0, 0, c.bilgi.Sirano(), 0),
+                 1);
+        QVERIFY(proxy.SepetVerVelun(chosen).rowCount() > 0);
+    }
+
+    // A real report of the focused customer arrives whole, is saved under its number and opened.
+    void reportsArriveAsPdf_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Cari Özeti Göster") << 0 << u"Cari Özeti"_qs;
+        QTest::newRow("Cari Alış Satış Tablosu (Satıcılı)") << 1 << u"Cari Alış Satış Tablosu"_qs;
+        QTest::newRow("Cari Toplu Alacak Vadeleri") << 2 << u"Cari Toplu Alacak Vadeleri"_qs;
+    }
+    void reportsArriveAsPdf()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, title);
+        ServerCase c(appserver::kDemoManagerMachine);
+        c.w.sBitBtn2Click();
+        c.w.cxGrid1->setFocusedCell(0, u"CARIKOD");
+        const int carino = c.w.CARILER.value(0, c.w.CARILER.columnIndex(u"CARINO")).toInt();
+        const QString name = c.w.CARILER.value(0, c.w.CARILER.columnIndex(u"CARIADI")).toString();
+        c.w.pickDates = [](bool) -> std::optional<std::pair<QDate, QDate>> {
+            return std::pair{QDate::currentDate().addYears(-1), QDate::currentDate()};
+        };
+        QStringList opened;
+        c.w.openFile = [&](const QString& path) { opened << path; };
+        const int raporno = command == 1 ? 7 : 6;
+        const int fileNumber = raporno + (command == 2 ? 0 : carino);
+        QAction* actions[] = {c.w.CariOzeti, c.w.AlisSatis, c.w.TopluAlacak};
+        actions[command]->trigger();
+        const QString path = QDir(m_documents).filePath(u"rapor%1.pdf"_qs.arg(fileNumber));
+        QCOMPARE(opened, QStringList{path});
+        const QString text = pdfText(path);
+        QVERIFY2(text.contains(title), qPrintable(text.left(400)));
+        if (command != 2)
+            QVERIFY2(text.contains(name), qPrintable(name));
     }
 
     void oleDates()
