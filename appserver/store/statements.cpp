@@ -124,6 +124,22 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"accounts.credit", {kCustomer}),
             spec(u"accounts.debts", {kCustomer}),
 
+            spec(u"reports.user", {kUser}),
+            spec(u"reports.customer", {kCustomer}),
+            // A report over every customer reads them all, by code.
+            spec(u"reports.customers", {20000}, {QStringLiteral("cariler"), QStringLiteral("saticilar")}),
+            spec(u"reports.customers_of_rep", {1, 20000}, {QStringLiteral("saticilar")}),
+            spec(u"reports.reps_named", {QStringLiteral("AHMET YILMAZ")}, {QStringLiteral("saticilar")}),
+            spec(u"reports.movements", {kCustomer, QStringLiteral("2025-06-03")}),
+            spec(u"reports.open_lines", {kCustomer, QStringLiteral("2025-06-03"), 20000},
+                 {QStringLiteral("siparis_durumlari")}),
+            spec(u"reports.invoices",
+                 {kCustomer, QStringLiteral("2025-01-01"), QStringLiteral("2025-06-03"), 20000},
+                 {QStringLiteral("saticilar")}),
+            spec(u"reports.orders",
+                 {kCustomer, QStringLiteral("2025-01-01"), QStringLiteral("2025-06-03"), 20000},
+                 {QStringLiteral("saticilar")}),
+
             spec(u"basket.item_terms", {kCustomer, kItem}),
             spec(u"basket.line_of_item", {kCustomer, kItem}),
             spec(u"basket.line_item", {kLine, kCustomer}),
