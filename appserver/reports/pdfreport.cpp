@@ -76,6 +76,7 @@ public:
           m_contentBottom(m_page.height - kFooterHeight), m_footerY(m_page.height - 32)
     {
         m_cr = cairo_create(surface);
+        // The font map is pango's default of this thread: each worker thread has its own.
         m_context = pango_cairo_create_context(m_cr);
         // Font sizes in points on a surface measured in points.
         pango_cairo_context_set_resolution(m_context, 72);

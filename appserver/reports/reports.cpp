@@ -94,7 +94,8 @@ QString joinNonEmpty(const QStringList& parts, const QString& separator)
 
 QString cutNote(int maxRows)
 {
-    return QStringLiteral("Liste en çok %1 satır gösterir; sonraki satırlar bu rapora alınmadı.")
+    return QStringLiteral("Liste en çok %1 satır gösterir; sonraki satırlar bu rapora alınmadı, toplamlar "
+                          "gösterilen satırlarındır.")
         .arg(turkish().toString(maxRows));
 }
 
