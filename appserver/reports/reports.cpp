@@ -328,7 +328,8 @@ QByteArray collectiveReceivables(store::Store& store, const store::MachineUser& 
             whose = QStringLiteral("Tümü");
             customers = store.reportCustomers(0, maxRows + 1);
         } else {
-            whose = name;
+            // No representative has a name this long: the header shows its start only.
+            whose = name.size() > 100 ? name.left(100) + u'…' : name;
             for (int rep : store.repsNamed(name)) {
                 std::vector<store::ReportCustomer> some = store.reportCustomers(rep, maxRows + 1);
                 customers.insert(customers.end(), some.begin(), some.end());
@@ -490,7 +491,10 @@ QByteArray salesTable(store::Store& store, const store::ReportCustomer& c, const
         "kendi siparişinde carinin temsilcisi; bir faturanınki faturadaki temsilcidir."));
     if (cut)
         pdf.paragraph(cutNote(maxRows));
-    if (static_cast<int>(documents.size()) >= kMaxDocuments)
+    const auto orders = std::count_if(documents.begin(), documents.end(),
+                                      [](const store::ReportDocument& d) { return d.kind == u"Sipariş"; });
+    const auto invoices = static_cast<qsizetype>(documents.size()) - orders;
+    if (orders >= kMaxDocuments || invoices >= kMaxDocuments)
         pdf.paragraph(QStringLiteral("Dönemde çok fazla belge var; rapor yalnızca ilk %1 belgeyi toplar.")
                           .arg(turkish().toString(kMaxDocuments)));
     return pdf.render();

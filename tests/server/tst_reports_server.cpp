@@ -343,6 +343,7 @@ private slots:
         QTest::newRow("manager, no name") << kManager << QString() << QList<int>{1, 2, 3};
         QTest::newRow("manager, one representative") << kManager << u"AYŞE ÇELİK"_qs << QList<int>{2};
         QTest::newRow("manager, an unknown name") << kManager << u"KİMSE"_qs << QList<int>{};
+        QTest::newRow("manager, a name no one has") << kManager << QString(5000, u'X') << QList<int>{};
         QTest::newRow("representative") << kRepresentative << u"TEMSILCI"_qs << QList<int>{1};
         QTest::newRow("representative naming another")
             << kRepresentative << u"AYŞE ÇELİK"_qs << QList<int>{1};
@@ -377,6 +378,9 @@ private slots:
             QVERIFY2(lineWith(text, code).contains(u' ' + cell + u' '), qPrintable(code + u": "_qs + cell));
         }
         QVERIFY(squeezed(text).contains(QStringLiteral("· %1 cari").arg(listed)));
+        if (rep.size() > 100) // the header shows the start of a name too long to be anyone's
+            QVERIFY(
+                squeezed(text).contains(u"Satış temsilcisi: "_qs + QString(100, u'X') + u"… · 0 cari"_qs));
         if (listed == 0) {
             QVERIFY(text.contains(u"Listelenecek cari yok."_qs));
             return;
