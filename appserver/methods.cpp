@@ -8,6 +8,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerCatalogueMethods(dispatcher);
     registerBasketMethods(dispatcher);
     registerOrderMethods(dispatcher);
+    registerReportMethods(dispatcher);
 }
 
 } // namespace velun::appserver

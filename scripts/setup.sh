@@ -24,6 +24,8 @@ PACKAGES=(
   sqlite3 fonts-dejavu-core
   python3  # the build generates the server method code from server/protocol/servermethods.txt
   qt6-translations-l10n
+  # The server renders reports as PDF documents with pango and cairo (fonts: fonts-dejavu-core).
+  libpango1.0-dev libcairo2-dev libpangocairo-1.0-0 libcairo2
 )
 if ((tests)); then
   # Independent readers for the spreadsheet export tests.
@@ -35,6 +37,8 @@ if ((tests)); then
   PACKAGES+=(postgresql)
   # Several server instances behind haproxy, one of them killed and restarted (tst_cluster).
   PACKAGES+=(haproxy)
+  # The reports are read back with pdftotext and pdffonts (tst_reports_server).
+  PACKAGES+=(poppler-utils)
 fi
 if ((ci)); then
   PACKAGES+=(git clang-format-14)

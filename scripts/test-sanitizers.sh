@@ -21,7 +21,9 @@ export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_orde
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 rc=0
 echo "== Every test under AddressSanitizer and UndefinedBehaviorSanitizer"
-ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -E '^tst_utils$' || rc=1
+# Reports: fontconfig's caches, kept for good under pango and cairo (see the suppression file).
+LSAN_OPTIONS="suppressions=$ROOT/tests/tools/lsan-fonts.supp:print_suppressions=0" \
+  ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -E '^tst_utils$' || rc=1
 # tst_utils lets an exception through Qt's event delivery on purpose; Qt leaks the events of the
 # frames it unwinds (see the suppression file). Matching them needs whole allocation stacks, which
 # the slow unwinder gives at several times the cost, so only this test runs with it.

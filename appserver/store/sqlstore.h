@@ -96,6 +96,16 @@ public:
 
     std::optional<CustomerDebts> customerDebts(int customerNo) override;
 
+    // sqlstore_reports.cpp
+    std::optional<MachineUser> userByNumber(int userId) override;
+    std::optional<ReportCustomer> reportCustomer(int customerNo) override;
+    std::vector<ReportCustomer> reportCustomers(int repNo, int limit) override;
+    std::vector<int> repsNamed(const QString& name) override;
+    std::vector<AccountMovement> accountMovements(int customerNo, const QString& before) override;
+    std::vector<ReportOpenLine> reportOpenLines(int customerNo, const QString& before, int limit) override;
+    std::vector<ReportDocument> customerDocuments(int customerNo, const QString& from, const QString& before,
+                                                  int limit) override;
+
     std::optional<ItemTerms> itemTerms(int customerNo, int stockNo) override;
     std::optional<BasketLineRef> basketLineOfItem(int customerNo, int stockNo) override;
     std::optional<int> basketLineItem(int lineNo, int customerNo) override;

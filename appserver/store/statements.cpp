@@ -34,6 +34,26 @@ QVariantMap itemUpdateSample()
     return binds;
 }
 
+// The reads of the reports (RaporGetir).
+std::vector<StatementSpec> reportStatements()
+{
+    const QString day = QStringLiteral("2025-06-03");
+    const QString first = QStringLiteral("2025-01-01");
+    const QString reps = QStringLiteral("saticilar");
+    return {
+        spec(u"reports.user", {kUser}),
+        spec(u"reports.customer", {kCustomer}),
+        // A report over every customer reads them all, by code.
+        spec(u"reports.customers", {20000}, {QStringLiteral("cariler"), reps}),
+        spec(u"reports.customers_of_rep", {1, 20000}, {reps}),
+        spec(u"reports.reps_named", {QStringLiteral("AHMET YILMAZ")}, {reps}),
+        spec(u"reports.movements", {kCustomer, day}),
+        spec(u"reports.open_lines", {kCustomer, day, 20000}, {QStringLiteral("siparis_durumlari")}),
+        spec(u"reports.invoices", {kCustomer, first, day, 20000}, {reps}),
+        spec(u"reports.orders", {kCustomer, first, day, 20000}, {reps}),
+    };
+}
+
 } // namespace
 
 const QStringList& importableItemColumns()
@@ -192,6 +212,8 @@ const std::vector<StatementEntry>& commonStatements()
         StatementEntry updateItem = entry(u"items.update", {});
         updateItem.namedSample = itemUpdateSample();
         s.push_back(updateItem);
+        const std::vector<StatementSpec> reports = reportStatements();
+        s.insert(s.end(), reports.begin(), reports.end());
         return s;
     }();
     return statements;

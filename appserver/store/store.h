@@ -149,6 +149,29 @@ public:
     // nullopt for an unknown customer.
     virtual std::optional<CustomerDebts> customerDebts(int customerNo) = 0;
 
+    // ---- reports ----------------------------------------------------------------------------------
+    // Dates are ISO texts; `before` is the first day not included. Amounts are in kuruş, each movement
+    // or line rounded to the kuruş on its own and summed as integers.
+
+    // The user of a record number (kullanicilar.SIRANO), as machineUser() gives a machine's user.
+    virtual std::optional<MachineUser> userByNumber(int userId) = 0;
+    virtual std::optional<ReportCustomer> reportCustomer(int customerNo) = 0;
+    // Every customer (repNo 0) or those of one representative, by code; at most limit.
+    virtual std::vector<ReportCustomer> reportCustomers(int repNo, int limit) = 0;
+    // The representatives of exactly this name.
+    virtual std::vector<int> repsNamed(const QString& name) = 0;
+    // The customer's account movements dated before the day, in the order payments settle debts
+    // (due date, or date when there is none; then date and number).
+    virtual std::vector<AccountMovement> accountMovements(int customerNo, const QString& before) = 0;
+    // The lines with something open of the customer's orders placed before the day, oldest order
+    // first; at most limit.
+    virtual std::vector<ReportOpenLine> reportOpenLines(int customerNo, const QString& before, int limit) = 0;
+    // The customer's invoices and orders dated from `from` up to `before`, oldest first; at most limit of
+    // each. An order's amount is the sum of its lines with tax; its representative is the one of the user
+    // who placed it when that is a representative, otherwise the customer's.
+    virtual std::vector<ReportDocument> customerDocuments(int customerNo, const QString& from,
+                                                          const QString& before, int limit) = 0;
+
     // ---- basket -----------------------------------------------------------------------------------
 
     // The catalogue's terms of an active item for a customer (the customer's discount 0 when unknown).

@@ -232,6 +232,52 @@ struct CustomerDebts
     std::vector<Debt> debts;
 };
 
+// ---- reports: amounts in kuruş (1/100 TL), exact ---------------------------------------------------
+
+// A customer as the reports print it.
+struct ReportCustomer
+{
+    int customerNo = 0;
+    QString code, name, contact, address1, address2, district, city;
+    QString phone1, phone2, gsm, fax, mail, taxOffice, taxNumber;
+    int repNo = 0; // 0: none
+    QString repName, repPhone;
+    double discount = 0;
+    int term = 0;      // days to pay
+    int tolerance = 0; // days past due before a debt counts as overdue
+    bool active = true;
+};
+
+// One account movement: a debit (an invoice, a refund) or a credit (a payment, a return).
+struct AccountMovement
+{
+    QString date;    // ISO date and time
+    QString dueDate; // ISO date; empty when it has no term
+    qint64 debit = 0;
+    qint64 credit = 0;
+};
+
+// An order line with something open, with its order.
+struct ReportOpenLine
+{
+    qint64 orderNo = 0;
+    QString orderDate;
+    int state = 0;
+    QString stateName;
+    QString itemCode, itemName;
+    double ordered = 0, delivered = 0, cancelled = 0, open = 0;
+    double unitPrice = 0, discount = 0, vat = 0;
+};
+
+// An invoice or an order of a customer, with its representative and its amount with tax.
+struct ReportDocument
+{
+    QString date; // ISO
+    QString kind; // an invoice's kind (faturalar.HAREKETTIPI); "Sipariş" for an order
+    QString repName;
+    qint64 total = 0;
+};
+
 // A change to a login: a field that is not set stays as it is.
 struct UserChanges
 {

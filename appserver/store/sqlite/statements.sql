@@ -303,6 +303,90 @@ SELECT COALESCE(SUM(ALACAK), 0) FROM cari_hareketler WHERE CARINO = ?;
 SELECT BORC, VADETARIHI FROM cari_hareketler WHERE CARINO = ? AND BORC > 0
 ORDER BY COALESCE(VADETARIHI, TARIH), TARIH, IDNO;
 
+-- ---- reports -------------------------------------------------------------------------------------
+-- Dates are ISO texts; a day's upper bound is the next day, not included. Amounts come in kuruş, each
+-- movement or line rounded to the kuruş on its own (a sum of them is then exact).
+
+-- The user of a record number; by position, as people.machine_user.
+-- name: reports.user
+SELECT k.SIRANO, k.ADI, k.SIFRE, k.MAIL, k.MUSTERITIPI, k.AKTIF,
+       COALESCE(c.CARINO, 0), COALESCE(c.CARIADI, ''), COALESCE(c.CARIKOD, ''), COALESCE(c.AKTIF, 1),
+       COALESCE(s.SATICINO, 0), COALESCE(s.SATICIADI, ''), COALESCE(s.SATICITELEFON, ''), COALESCE(s.SATICIMAIL, '')
+FROM kullanicilar k
+LEFT JOIN cariler c ON c.CARINO = k.CARINO
+LEFT JOIN saticilar s ON s.SATICINO = CASE WHEN k.MUSTERITIPI IN (1, 2) THEN COALESCE(k.SATICINO, c.SATICINO)
+                                           ELSE COALESCE(c.SATICINO, k.SATICINO) END
+WHERE k.SIRANO = ?;
+
+-- By position: the fields of ReportCustomer in their order (the next two statements too).
+-- name: reports.customer
+SELECT c.CARINO, c.CARIKOD, c.CARIADI, c.YETKILI, c.ADRES1, c.ADRES2, c.ILCE, c.SEHIR,
+       c.TEL1, c.TEL2, c.GSM, c.FAX1, c.EMAIL, c.VERGIDAIRESI, c.VERGINO,
+       COALESCE(s.SATICINO, 0), COALESCE(s.SATICIADI, ''), COALESCE(s.SATICITELEFON, ''),
+       c.INDIRIM, c.VADE, c.VADEKONTROLGUN, c.AKTIF
+FROM cariler c LEFT JOIN saticilar s ON s.SATICINO = c.SATICINO
+WHERE c.CARINO = ?;
+
+-- Every customer, by code. Binds: limit.
+-- name: reports.customers
+SELECT c.CARINO, c.CARIKOD, c.CARIADI, c.YETKILI, c.ADRES1, c.ADRES2, c.ILCE, c.SEHIR,
+       c.TEL1, c.TEL2, c.GSM, c.FAX1, c.EMAIL, c.VERGIDAIRESI, c.VERGINO,
+       COALESCE(s.SATICINO, 0), COALESCE(s.SATICIADI, ''), COALESCE(s.SATICITELEFON, ''),
+       c.INDIRIM, c.VADE, c.VADEKONTROLGUN, c.AKTIF
+FROM cariler c LEFT JOIN saticilar s ON s.SATICINO = c.SATICINO
+ORDER BY c.CARIKOD LIMIT ?;
+
+-- The customers of one representative, by code. Binds: representative, limit.
+-- name: reports.customers_of_rep
+SELECT c.CARINO, c.CARIKOD, c.CARIADI, c.YETKILI, c.ADRES1, c.ADRES2, c.ILCE, c.SEHIR,
+       c.TEL1, c.TEL2, c.GSM, c.FAX1, c.EMAIL, c.VERGIDAIRESI, c.VERGINO,
+       COALESCE(s.SATICINO, 0), COALESCE(s.SATICIADI, ''), COALESCE(s.SATICITELEFON, ''),
+       c.INDIRIM, c.VADE, c.VADEKONTROLGUN, c.AKTIF
+FROM cariler c LEFT JOIN saticilar s ON s.SATICINO = c.SATICINO
+WHERE c.SATICINO = ?
+ORDER BY c.CARIKOD LIMIT ?;
+
+-- name: reports.reps_named
+SELECT SATICINO FROM saticilar WHERE SATICIADI = ? ORDER BY SATICINO;
+
+-- In the order payments settle debts, as accounts.debts. Binds: customer, first day not included.
+-- name: reports.movements
+SELECT TARIH, VADETARIHI, CAST(ROUND(BORC * 100) AS INTEGER), CAST(ROUND(ALACAK * 100) AS INTEGER)
+FROM cari_hareketler WHERE CARINO = ? AND TARIH < ?
+ORDER BY COALESCE(VADETARIHI, TARIH), TARIH, IDNO;
+
+-- Item code: the finish code, or the line's barcode when the item has none. Binds: customer, first day
+-- not included, limit.
+-- name: reports.open_lines
+SELECT o.IDNO, o.TARIH, o.DURUM, d.DURUMADI, COALESCE(NULLIF(st.FINISHKOD, ''), l.BARKOD), l.STOKADI,
+       l.MIKTAR, l.TESLIMEDILEN, l.IPTALEDILEN, l.KALAN, l.BIRIMFIYAT, l.INDIRIMORANI1, l.KDV
+FROM siparisler o
+JOIN siparis_durumlari d ON d.DURUMNO = o.DURUM
+JOIN siparis_satirlari l ON l.IDNO = o.IDNO
+LEFT JOIN stoklar st ON st.STOKNO = l.STOKNO
+WHERE o.CARINO = ? AND o.TARIH < ? AND l.KALAN > 0
+ORDER BY o.TARIH, o.IDNO, l.SIRANO LIMIT ?;
+
+-- Invoices by their account movement's date. Binds: customer, first day, first day not included, limit.
+-- name: reports.invoices
+SELECT f.TARIH, f.HAREKETTIPI, COALESCE(s.SATICIADI, ''), CAST(ROUND(f.KDVDAHIL * 100) AS INTEGER)
+FROM cari_hareketler h JOIN faturalar f ON f.IDNO = h.IDNO
+LEFT JOIN saticilar s ON s.SATICINO = f.SATICINO
+WHERE h.CARINO = ? AND h.TARIH >= ? AND h.TARIH < ?
+ORDER BY h.TARIH, h.IDNO LIMIT ?;
+
+-- An order's representative: the one of the user who placed it when that is a representative, otherwise
+-- the customer's. Binds: customer, first day, first day not included, limit.
+-- name: reports.orders
+SELECT o.TARIH, COALESCE(s.SATICIADI, ''),
+       (SELECT COALESCE(SUM(CAST(ROUND(l.KDVLITUTAR * 100) AS INTEGER)), 0) FROM siparis_satirlari l WHERE l.IDNO = o.IDNO)
+FROM siparisler o JOIN cariler c ON c.CARINO = o.CARINO
+LEFT JOIN kullanicilar k ON k.SIRANO = o.VERENIDNO
+LEFT JOIN saticilar s ON s.SATICINO = CASE WHEN k.MUSTERITIPI IN (1, 2) AND k.SATICINO IS NOT NULL
+                                           THEN k.SATICINO ELSE c.SATICINO END
+WHERE o.CARINO = ? AND o.TARIH >= ? AND o.TARIH < ?
+ORDER BY o.TARIH, o.IDNO LIMIT ?;
+
 -- ---- basket --------------------------------------------------------------------------------------
 
 -- By position: the fields of ItemTerms. Binds: customer, stock number; active items only.
