@@ -35,22 +35,22 @@ QVariantMap itemUpdateSample()
 }
 
 // The reads of the reports (RaporGetir).
-std::vector<StatementSpec> reportStatements()
+std::vector<StatementEntry> reportStatements()
 {
     const QString day = QStringLiteral("2025-06-03");
     const QString first = QStringLiteral("2025-01-01");
     const QString reps = QStringLiteral("saticilar");
     return {
-        spec(u"reports.user", {kUser}),
-        spec(u"reports.customer", {kCustomer}),
+        entry(u"reports.user", {kUser}),
+        entry(u"reports.customer", {kCustomer}),
         // A report over every customer reads them all, by code.
-        spec(u"reports.customers", {20000}, {QStringLiteral("cariler"), reps}),
-        spec(u"reports.customers_of_rep", {1, 20000}, {reps}),
-        spec(u"reports.reps_named", {QStringLiteral("AHMET YILMAZ")}, {reps}),
-        spec(u"reports.movements", {kCustomer, day}),
-        spec(u"reports.open_lines", {kCustomer, day, 20000}, {QStringLiteral("siparis_durumlari")}),
-        spec(u"reports.invoices", {kCustomer, first, day, 20000}, {reps}),
-        spec(u"reports.orders", {kCustomer, first, day, 20000}, {reps}),
+        entry(u"reports.customers", {20000}, {QStringLiteral("cariler"), reps}),
+        entry(u"reports.customers_of_rep", {1, 20000}, {reps}),
+        entry(u"reports.reps_named", {QStringLiteral("AHMET YILMAZ")}, {reps}),
+        entry(u"reports.movements", {kCustomer, day}),
+        entry(u"reports.open_lines", {kCustomer, day, 20000}, {QStringLiteral("siparis_durumlari")}),
+        entry(u"reports.invoices", {kCustomer, first, day, 20000}, {reps}),
+        entry(u"reports.orders", {kCustomer, first, day, 20000}, {reps}),
     };
 }
 
@@ -212,7 +212,7 @@ const std::vector<StatementEntry>& commonStatements()
         StatementEntry updateItem = entry(u"items.update", {});
         updateItem.namedSample = itemUpdateSample();
         s.push_back(updateItem);
-        const std::vector<StatementSpec> reports = reportStatements();
+        const std::vector<StatementEntry> reports = reportStatements();
         s.insert(s.end(), reports.begin(), reports.end());
         return s;
     }();
