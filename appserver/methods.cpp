@@ -8,6 +8,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerCatalogueMethods(dispatcher);
     registerBasketMethods(dispatcher);
     registerOrderMethods(dispatcher);
+    registerSelectionMethods(dispatcher);
 }
 
 } // namespace velun::appserver

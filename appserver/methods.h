@@ -11,6 +11,7 @@ void registerBasketMethods(Dispatcher& dispatcher); // SepetEkle ... SepetSecimG
 void registerCatalogueMethods(Dispatcher& dispatcher); // VelunStokAra, ResimVer5, YenilerVer, KampanyaliVer, CariVadeGunGecmismiBul
 void registerOrderMethods(Dispatcher& dispatcher); // OncekiSiparisler2, SiparisAyrintisi, SiparisAytintisiDip, TumSiparislerVer, BakiyelerVer, BakiyeDuzenle, BakiyeDegistir,
                                                    // BakiyeFiyatDegistir
+void registerSelectionMethods(Dispatcher& dispatcher); // CariAra, CariSepetVer, SepetSayisi, TusSonuclariVer
 void registerAllMethods(Dispatcher& dispatcher);
 
 } // namespace velun::appserver

@@ -13,6 +13,11 @@ constexpr int kUser = 1;
 const QString kMachine = QStringLiteral("TEST-MACHINE-0001");
 const QString kDate = QStringLiteral("2025-06-02 10:00:00");
 const QString kItems = QStringLiteral("[5,7,42,3]");
+// The customer selection: a representative, folded search words, customers, the row bound.
+constexpr int kRep = 1;
+const QString kWords = QStringLiteral("[\"OTO\",\"IST\"]");
+const QString kCustomers = QStringLiteral("[1001,1002,1007]");
+constexpr int kCustomerRows = 500;
 
 StatementSpec spec(const char16_t* name, QVariantList sample, QStringList mayReadWhole = {})
 {
@@ -167,6 +172,27 @@ const std::vector<StatementSpec>& commonStatements()
             spec(u"balances.set_price", {12.0, 5.0, 24.0, 1.2, 11.4, 22.8, 4.56, 27.36, 70001, 2.0, 10.0, 0.0}),
             spec(u"balances.log", {70001, QStringLiteral("DEGISTIR"), 2.0, 1.0, 10.0, 10.0, 0.0, 0.0, kUser, kDate}),
             spec(u"orders.lines_of_customer_item", {kCustomer, kItem}, {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
+
+            // The customer selection reads what it lists, never the orders or account movements whole.
+            // The customers are thousands, not the catalogue's million: a sales manager's lists go through
+            // all of them, and PostgreSQL reads them whole where that costs less than following a
+            // representative's index. The open baskets are few, read whole to find whose they are.
+            spec(u"customers.search_all", {kWords, kCustomerRows},
+                 {QStringLiteral("cariler"), QStringLiteral("cari_arama")}),
+            spec(u"customers.search_rep", {kRep, kWords, kCustomerRows}, {QStringLiteral("cariler")}),
+            spec(u"customers.with_basket_all", {kCustomerRows},
+                 {QStringLiteral("cariler"), QStringLiteral("sepet")}),
+            spec(u"customers.with_basket_rep", {kRep, kCustomerRows},
+                 {QStringLiteral("cariler"), QStringLiteral("sepet")}),
+            spec(u"customers.with_state_all", {2, kCustomerRows}, {QStringLiteral("cariler")}),
+            spec(u"customers.with_state_rep", {kRep, 2, kCustomerRows}, {QStringLiteral("cariler")}),
+            spec(u"customers.basket_count_all", {}, {QStringLiteral("cariler"), QStringLiteral("sepet")}),
+            spec(u"customers.basket_count_rep", {kRep}, {QStringLiteral("cariler"), QStringLiteral("sepet")}),
+            spec(u"customers.state_counts_all", {},
+                 {QStringLiteral("siparis_durumlari"), QStringLiteral("cariler")}),
+            spec(u"customers.state_counts_rep", {kRep},
+                 {QStringLiteral("siparis_durumlari"), QStringLiteral("cariler")}),
+            spec(u"customers.rows", {kCustomers}, {QStringLiteral("saticilar"), QStringLiteral("sepet")}),
         };
         StatementSpec updateUser = spec(u"people.update_user", {});
         updateUser.namedSample = {{QStringLiteral(":password"), QStringLiteral("5678")},
