@@ -188,7 +188,8 @@ private slots:
                 QStringLiteral("stok_resim"), QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri"),
                 QStringLiteral("kargo_firmalari"), QStringLiteral("sepet"), QStringLiteral("sepet_silinenler"),
                 QStringLiteral("siparis_durumlari"), QStringLiteral("siparisler"), QStringLiteral("siparis_satirlari"),
-                QStringLiteral("bakiye_hareketleri"), QStringLiteral("cari_hareketler"), QStringLiteral("faturalar"),
+                QStringLiteral("siparis_hareketleri"), QStringLiteral("bakiye_hareketleri"), QStringLiteral("cari_arama"),
+                QStringLiteral("cari_hareketler"), QStringLiteral("faturalar"),
                 QStringLiteral("fatura_satirlari"), QStringLiteral("tahsilat_satirlari"), QStringLiteral("sanalpos_odemeler"),
                 QStringLiteral("dosyalar"), QStringLiteral("acilis_ekranlari"), QStringLiteral("bannerlar"),
                 QStringLiteral("kayan_yazilar"), QStringLiteral("kurlar"), QStringLiteral("giden_mailler")};
@@ -369,7 +370,8 @@ private slots:
             QStringLiteral("makineler"),        QStringLiteral("siparisler"),       QStringLiteral("siparis_satirlari"),
             QStringLiteral("cari_hareketler"),  QStringLiteral("faturalar"),        QStringLiteral("fatura_satirlari"),
             QStringLiteral("tahsilat_satirlari"), QStringLiteral("sanalpos_odemeler"), QStringLiteral("sepet"),
-            QStringLiteral("acilis_ekranlari"), QStringLiteral("dosyalar"),         QStringLiteral("kargo_firmalari")};
+            QStringLiteral("acilis_ekranlari"), QStringLiteral("dosyalar"),         QStringLiteral("kargo_firmalari"),
+            QStringLiteral("siparis_hareketleri"), QStringLiteral("bakiye_hareketleri"), QStringLiteral("cari_arama")};
         for (const QString& t : tables)
             QVERIFY2(tableChecksum(first.db(), t) == tableChecksum(second.db(), t), qPrintable(t));
         QCOMPARE(scalar(first.db(), QStringLiteral("SELECT COUNT(*) FROM stoklar")).toInt(), 2000);
