@@ -4,7 +4,6 @@
 #include "appserver/pricing.h"
 
 #include <QVariant>
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -549,9 +548,11 @@ private:
                 const int kind = 1 + m_rng.below(3);
                 const int firm = kind * 2 - 1 + m_rng.below(2);
                 // Every order is placed as "Alındı" and then run to its state (runOrder).
-                run(order, {orderId, c.number, isoDateTime(orderDate, 9 + k, 15 + ci), giver, 1 + m_rng.below(3), kind, firm,
-                            kStateReceived, u16(kCustomerNotes[m_rng.below(5)]), state > 1 ? u16(kOurNotes[m_rng.below(4)]) : QString(),
-                            k % 3 == 1 ? QStringLiteral("Müşteriye özel fiyat uygulandı.") : QString()});
+                run(order,
+                    {orderId, c.number, isoDateTime(orderDate, 9 + k, 15 + ci), giver, 1 + m_rng.below(3),
+                     kind, firm, kStateReceived, u16(kCustomerNotes[m_rng.below(5)]),
+                     state > 1 ? u16(kOurNotes[m_rng.below(4)]) : QString(),
+                     k % 3 == 1 ? QStringLiteral("Müşteriye özel fiyat uygulandı.") : QString()});
 
                 struct Delivered
                 {
@@ -572,9 +573,13 @@ private:
                     if (state == 6)
                         shipped = m_rng.percent(25) ? std::floor(quantity / 2) : quantity;
                     ++lineId;
-                    run(line, {lineId, orderId, it.stockNo, it.barcode, it.name, quantity, it.price, unitPrice, rate, it.vat,
-                               it.campaign, a.gross, a.discount, a.netUnit, a.net, a.tax, a.total, 0.0,
-                               quantity, giver, isoDateTime(orderDate.addDays(-(l % 2)), 8, 30 + l)});
+                    run(line, {lineId,     orderId,     it.stockNo,
+                               it.barcode, it.name,     quantity,
+                               it.price,   unitPrice,   rate,
+                               it.vat,     it.campaign, a.gross,
+                               a.discount, a.netUnit,   a.net,
+                               a.tax,      a.total,     0.0,
+                               quantity,   giver,       isoDateTime(orderDate.addDays(-(l % 2)), 8, 30 + l)});
                     orderLines.push_back(DemoLine{lineId, quantity, shipped});
                     if (shipped > 0)
                         delivered.push_back(Delivered{&it, shipped, unitPrice, rate});
@@ -644,11 +649,11 @@ private:
         loadCardPayment(movement);
     }
 
-    static constexpr int kStateReceived = 1;     // "Alındı"
-    static constexpr int kStateSeen = 3;         // "Görüldü"
-    static constexpr int kStatePartlyReady = 4;  // "Parçalı Hazırlandı"
-    static constexpr int kStateReady = 5;        // "Hazırlandı"
-    static constexpr int kStateShipped = 6;      // "Sevk Edildi"
+    static constexpr int kStateReceived = 1;    // "Alındı"
+    static constexpr int kStateSeen = 3;        // "Görüldü"
+    static constexpr int kStatePartlyReady = 4; // "Parçalı Hazırlandı"
+    static constexpr int kStateReady = 5;       // "Hazırlandı"
+    static constexpr int kStateShipped = 6;     // "Sevk Edildi"
 
     // An order line as it was ordered, and what of it a shipped order delivered.
     struct DemoLine
@@ -664,7 +669,8 @@ private:
     // shipped. A "Parçalı Hazırlandı" order has half of its first line delivered (or the first line whole
     // when it is of one piece), a "Hazırlandı" order everything, a shipped one what `shipped` says. Some
     // customers cut a line down to half before it was prepared, and cancel what a shipment left open.
-    void runOrder(qint64 orderNo, int state, const std::vector<DemoLine>& lines, const QDate& placed, int giver)
+    void runOrder(qint64 orderNo, int state, const std::vector<DemoLine>& lines, const QDate& placed,
+                  int giver)
     {
         const QString by = QStringLiteral("yönetici (demo)");
         int current = kStateReceived;
@@ -673,13 +679,15 @@ private:
             if (next <= current)
                 return;
             ++day;
-            if (!m_store.changeOrderState(orderNo, current, next, by, isoDateTime(placed.addDays(day), 10, 0)))
+            if (!m_store.changeOrderState(orderNo, current, next, by,
+                                          isoDateTime(placed.addDays(day), 10, 0)))
                 throw DatabaseError(QStringLiteral("Demo siparişi %1 ilerletilemedi").arg(orderNo));
             current = next;
         };
         const auto setOpen = [&](qint64 lineNo, double open, const QString& action) {
             const std::optional<store::BalanceLine> line = m_store.balanceLine(lineNo);
-            if (!line || !m_store.setOpenBalance(lineNo, *line, open, action, giver, isoDateTime(placed.addDays(day), 16, 0)))
+            if (!line || !m_store.setOpenBalance(lineNo, *line, open, action, giver,
+                                                 isoDateTime(placed.addDays(day), 16, 0)))
                 throw DatabaseError(QStringLiteral("Demo sipariş satırı %1 değiştirilemedi").arg(lineNo));
         };
 
@@ -716,7 +724,8 @@ private:
             open += lines[i].quantity - deliver[i];
             if (deliver[i] <= 0)
                 continue;
-            if (!m_store.deliverOrderLine(orderNo, lines[i].lineNo, deliver[i], by, isoDateTime(placed.addDays(day), 14, 0)))
+            if (!m_store.deliverOrderLine(orderNo, lines[i].lineNo, deliver[i], by,
+                                          isoDateTime(placed.addDays(day), 14, 0)))
                 throw DatabaseError(QStringLiteral("Demo siparişi %1 teslim edilemedi").arg(orderNo));
             any = true;
         }
@@ -801,10 +810,14 @@ private:
             int selected, giver;
         };
         const Line lines[] = {
-            {kDemoDealerCustomer, 0, 2, 10, 1, 1}, {kDemoDealerCustomer, 1, 1, 10, 1, 1},
-            {kDemoDealerCustomer, 2, 4, 10, 0, 1}, {kDemoDealerCustomer, 7, 1, 10, 1, 2},
-            {1002, 3, 5, 5, 1, 2},                 {1002, 4, 2, 5, 1, 2},
-            {1005, 5, 1, 7.5, 1, 4},               {1008, 9, 3, 5, 1, 4},
+            {kDemoDealerCustomer, 0, 2, 10, 1, 1},
+            {kDemoDealerCustomer, 1, 1, 10, 1, 1},
+            {kDemoDealerCustomer, 2, 4, 10, 0, 1},
+            {kDemoDealerCustomer, 7, 1, 10, 1, 2},
+            {1002, 3, 5, 5, 1, 2},
+            {1002, 4, 2, 5, 1, 2},
+            {1005, 5, 1, 7.5, 1, 4},
+            {1008, 9, 3, 5, 1, 4},
             {1008, 11, 1, 5, 0, 4},
         };
         int minute = 0;

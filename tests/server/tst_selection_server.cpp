@@ -177,12 +177,16 @@ private slots:
         QTest::newRow("type 2: all") << kManager << 0 << kAll;
         QTest::newRow("type 2: 1 basket") << kManager << 1 << Customers{1001, 1002, 1008, 1005};
         QTest::newRow("type 2: 2 Alındı") << kManager << 2 << Customers{1001, 1007, 1003, 1009, 1005, 1006};
-        QTest::newRow("type 2: 3 Onaylandı") << kManager << 3 << Customers{1001, 1002, 1007, 1008, 1005, 1006};
-        QTest::newRow("type 2: 4 Görüldü") << kManager << 4 << Customers{1001, 1002, 1007, 1003, 1008, 1009, 1006};
+        QTest::newRow("type 2: 3 Onaylandı")
+            << kManager << 3 << Customers{1001, 1002, 1007, 1008, 1005, 1006};
+        QTest::newRow("type 2: 4 Görüldü")
+            << kManager << 4 << Customers{1001, 1002, 1007, 1003, 1008, 1009, 1006};
         QTest::newRow("type 2: 5 Parçalı Hazırlandı")
             << kManager << 5 << Customers{1001, 1002, 1003, 1004, 1008, 1009, 1006};
-        QTest::newRow("type 2: 6 Hazırlandı") << kManager << 6 << Customers{1001, 1002, 1003, 1004, 1008, 1009, 1005};
-        QTest::newRow("type 2: 7 Sevk Edildi") << kManager << 7 << Customers{1001, 1003, 1004, 1009, 1005, 1006};
+        QTest::newRow("type 2: 6 Hazırlandı")
+            << kManager << 6 << Customers{1001, 1002, 1003, 1004, 1008, 1009, 1005};
+        QTest::newRow("type 2: 7 Sevk Edildi")
+            << kManager << 7 << Customers{1001, 1003, 1004, 1009, 1005, 1006};
         // CariSepetVer with a number outside 1-7 (-1 here stands for 0, the search being 0 above).
         QTest::newRow("type 1: list 0") << kRep << -1 << Customers{};
         QTest::newRow("type 2: list 8") << kManager << 8 << Customers{};
@@ -199,11 +203,13 @@ private slots:
         // Each listed customer is in the list's state or has basket lines: checked on the store itself.
         for (int customer : expected) {
             if (n >= 2) {
-                QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM siparisler WHERE CARINO = ? AND DURUM = ?"),
-                               {customer, n - 1})
-                            .toInt() > 0);
+                QVERIFY(
+                    scalar(QStringLiteral("SELECT COUNT(*) FROM siparisler WHERE CARINO = ? AND DURUM = ?"),
+                           {customer, n - 1})
+                        .toInt() > 0);
             } else if (n == 1) {
-                QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM sepet WHERE CARINO = ?"), {customer}).toInt() > 0);
+                QVERIFY(scalar(QStringLiteral("SELECT COUNT(*) FROM sepet WHERE CARINO = ?"), {customer})
+                            .toInt() > 0);
             }
         }
     }
@@ -280,8 +286,8 @@ private slots:
             names.append(m.key);
             numbers.append(m.value.toInt());
         }
-        QCOMPARE(names, (QStringList{u"FAlindi"_qs, u"FOnaylandi"_qs, u"FParcaliHazirlandi"_qs, u"FSevkEdildi"_qs,
-                                     u"FHazirlandi"_qs, u"FGoruldu"_qs}));
+        QCOMPARE(names, (QStringList{u"FAlindi"_qs, u"FOnaylandi"_qs, u"FParcaliHazirlandi"_qs,
+                                     u"FSevkEdildi"_qs, u"FHazirlandi"_qs, u"FGoruldu"_qs}));
         QCOMPARE(numbers, (QList<qint64>{6, 6, 7, 6, 7, 7}));
     }
 
@@ -354,24 +360,27 @@ private slots:
         QStringList names;
         for (const ColumnDef& c : t.columns)
             names.append(c.name + u':' + fieldTypeName(c.type));
-        QCOMPARE(names.join(u' '),
-                 u"CARINO:int32 CARIKOD:text CARIADI:text SATICISI:text TLBAKIYE:double DURUM:text OZELKOD:text "
-                 "KOD1:text KOD2:text KOD3:text KOD4:text KOD5:text TEL1:text TEL2:text ILCE:text IL:text GSM:text "
-                 "SEPET:int32 YETKILI:text INDIRIM:double VADE:int32 VADEKONTROLGUN:int32 VADEKONTROLAY:int32 "
-                 "VERGIDAIRESI:text VERGINO:text ADRES1:text ADRES2:text ANAGRUP:text ALTGRUP:text FAX1:text "
-                 "FAX2:text EMAIL:text ALINDI:int32 ONAYLANDI:int32 GORULDU:int32 HAZIRLANDI:int32 "
-                 "PARCALIHAZIRLANDI:int32"_qs);
+        QCOMPARE(
+            names.join(u' '),
+            u"CARINO:int32 CARIKOD:text CARIADI:text SATICISI:text TLBAKIYE:double DURUM:text OZELKOD:text "
+            "KOD1:text KOD2:text KOD3:text KOD4:text KOD5:text TEL1:text TEL2:text ILCE:text IL:text "
+            "GSM:text "
+            "SEPET:int32 YETKILI:text INDIRIM:double VADE:int32 VADEKONTROLGUN:int32 VADEKONTROLAY:int32 "
+            "VERGIDAIRESI:text VERGINO:text ADRES1:text ADRES2:text ANAGRUP:text ALTGRUP:text FAX1:text "
+            "FAX2:text EMAIL:text ALINDI:int32 ONAYLANDI:int32 GORULDU:int32 HAZIRLANDI:int32 "
+            "PARCALIHAZIRLANDI:int32"_qs);
         QCOMPARE(t.rows.size(), 1);
         const QVariantMap& r = t.rows.first();
-        QSqlQuery c = sql(QStringLiteral("SELECT CARIKOD, CARIADI, YETKILI, OZELKOD, KOD1, TEL1, FAX1, GSM, ILCE, "
-                                         "SEHIR, VERGIDAIRESI, VERGINO, ADRES1, ADRES2, ANAGRUP, ALTGRUP, EMAIL, "
-                                         "INDIRIM, VADE, VADEKONTROLGUN FROM cariler WHERE CARINO = ?"),
-                          {kDemoDealerCustomer});
+        QSqlQuery c =
+            sql(QStringLiteral("SELECT CARIKOD, CARIADI, YETKILI, OZELKOD, KOD1, TEL1, FAX1, GSM, ILCE, "
+                               "SEHIR, VERGIDAIRESI, VERGINO, ADRES1, ADRES2, ANAGRUP, ALTGRUP, EMAIL, "
+                               "INDIRIM, VADE, VADEKONTROLGUN FROM cariler WHERE CARINO = ?"),
+                {kDemoDealerCustomer});
         QVERIFY(c.next());
         int i = 0;
-        for (const char16_t* column : {u"CARIKOD", u"CARIADI", u"YETKILI", u"OZELKOD", u"KOD1", u"TEL1", u"FAX1",
-                                       u"GSM", u"ILCE", u"IL", u"VERGIDAIRESI", u"VERGINO", u"ADRES1", u"ADRES2",
-                                       u"ANAGRUP", u"ALTGRUP", u"EMAIL"})
+        for (const char16_t* column :
+             {u"CARIKOD", u"CARIADI", u"YETKILI", u"OZELKOD", u"KOD1", u"TEL1", u"FAX1", u"GSM", u"ILCE",
+              u"IL", u"VERGIDAIRESI", u"VERGINO", u"ADRES1", u"ADRES2", u"ANAGRUP", u"ALTGRUP", u"EMAIL"})
             QCOMPARE(r.value(QString::fromUtf16(column)).toString(), c.value(i++).toString());
         QCOMPARE(r.value(u"INDIRIM"_qs).toDouble(), c.value(i++).toDouble());
         QCOMPARE(r.value(u"VADE"_qs).toInt(), c.value(i++).toInt());
@@ -413,9 +422,10 @@ private slots:
         QFETCH(double, balance);
         QFETCH(QString, direction);
         // 1007's opening balance was paid: it starts even.
-        QCOMPARE(scalar(QStringLiteral("SELECT SUM(BORC) - SUM(ALACAK) FROM cari_hareketler WHERE CARINO = 1007"))
-                     .toDouble(),
-                 0.0);
+        QCOMPARE(
+            scalar(QStringLiteral("SELECT SUM(BORC) - SUM(ALACAK) FROM cari_hareketler WHERE CARINO = 1007"))
+                .toDouble(),
+            0.0);
         sql(QStringLiteral("INSERT INTO cari_hareketler(IDNO, CARINO, TARIH, TURADI, BORC, ALACAK) "
                            "VALUES (990001, 1007, '2025-01-01', 'Deneme', ?, ?)"),
             {debit, credit});
@@ -493,7 +503,8 @@ private slots:
         QCOMPARE(all.rows.size(), 500);
         QCOMPARE(all.customers().mid(0, 4), (Customers{1001, 1002, 1007, 200000}));
         for (qsizetype i = 1; i < all.rows.size(); ++i)
-            QVERIFY(all.rows[i - 1].value(u"CARIKOD"_qs).toString() < all.rows[i].value(u"CARIKOD"_qs).toString());
+            QVERIFY(all.rows[i - 1].value(u"CARIKOD"_qs).toString() <
+                    all.rows[i].value(u"CARIKOD"_qs).toString());
         QCOMPARE(all.customers().last(), 200496);
         QCOMPARE(list(kRep, 1).rows.size(), 500);
         QCOMPARE(search(kRep, u"ek cari"_qs).size(), 500);

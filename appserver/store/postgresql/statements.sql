@@ -860,10 +860,12 @@ WHERE c.SATICINO = ? AND c.AKTIF = 1
                   WHERE strpos((SELECT a.METIN FROM cari_arama a WHERE a.CARINO = c.CARINO), w.v) = 0)
 ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
 
--- Customers with basket lines; the baskets are read whole, the customers only for them. Binds: limit.
+-- Customers with basket lines. The lists of every customer are semi-joins the planner may run either
+-- way: from the customers in code order (cariler_kod_c), stopping at the limit, when most qualify, or
+-- from the baskets or orders when few do. Binds: limit.
 -- name: customers.with_basket_all
-SELECT c.CARINO FROM (SELECT DISTINCT b.CARINO FROM sepet b) x JOIN cariler c ON c.CARINO = x.CARINO
-WHERE c.AKTIF = 1
+SELECT c.CARINO FROM cariler c
+WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM sepet b WHERE b.CARINO = c.CARINO)
 ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
 
 -- Binds: representative, limit.
@@ -872,10 +874,10 @@ SELECT c.CARINO FROM cariler c
 WHERE c.SATICINO = ? AND c.AKTIF = 1 AND EXISTS (SELECT 1 FROM sepet b WHERE b.CARINO = c.CARINO)
 ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
 
--- Customers with an order in a state, from the orders of that state. Binds: state, limit.
+-- Customers with an order in a state. Binds: state, limit.
 -- name: customers.with_state_all
-SELECT c.CARINO FROM (SELECT DISTINCT o.CARINO FROM siparisler o WHERE o.DURUM = ?) x JOIN cariler c ON c.CARINO = x.CARINO
-WHERE c.AKTIF = 1
+SELECT c.CARINO FROM cariler c
+WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = ? AND o.CARINO = c.CARINO)
 ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
 
 -- Binds: representative, state, limit.
@@ -886,19 +888,31 @@ ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
 
 -- How many customers have basket lines.
 -- name: customers.basket_count_all
-SELECT COUNT(*) FROM (SELECT DISTINCT b.CARINO FROM sepet b) x JOIN cariler c ON c.CARINO = x.CARINO WHERE c.AKTIF = 1;
+SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM sepet b WHERE b.CARINO = c.CARINO);
 
 -- Binds: representative.
 -- name: customers.basket_count_rep
 SELECT COUNT(*) FROM cariler c
 WHERE c.SATICINO = ? AND c.AKTIF = 1 AND EXISTS (SELECT 1 FROM sepet b WHERE b.CARINO = c.CARINO);
 
--- For every order state, how many customers have an order in it: state, count.
+-- For every order state, how many customers have an order in it: state, count. One count per state with
+-- the state written out, so that each is planned for its own orders, the few open orders of a state;
+-- "Sevk Edildi" holds the whole history, which nearly every customer has: it is counted from the
+-- customers, one look into the index of its orders each, never from the orders.
 -- name: customers.state_counts_all
-SELECT d.DURUMNO,
-       (SELECT COUNT(*) FROM (SELECT DISTINCT o.CARINO FROM siparisler o WHERE o.DURUM = d.DURUMNO) x
-        JOIN cariler c ON c.CARINO = x.CARINO WHERE c.AKTIF = 1)
-FROM siparis_durumlari d ORDER BY d.DURUMNO;
+SELECT 1, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 1 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 2, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 2 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 3, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 3 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 4, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 4 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 5, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 5 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 6, (SELECT COUNT(*) FROM cariler c
+           CROSS JOIN LATERAL (SELECT 1 FROM siparisler o WHERE o.DURUM = 6 AND o.CARINO = c.CARINO LIMIT 1) x
+           WHERE c.AKTIF = 1);
 
 -- Binds: representative.
 -- name: customers.state_counts_rep

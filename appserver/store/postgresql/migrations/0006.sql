@@ -8,6 +8,9 @@ CREATE TABLE cari_arama (
     METIN  text COLLATE "C" NOT NULL
 );
 
+-- The lists are in customer-code order byte by byte, as SQLite sorts, whatever the database's collation.
+CREATE INDEX cariler_kod_c ON cariler(CARIKOD COLLATE "C");
+
 CREATE FUNCTION velun_customer_text(c cariler) RETURNS text LANGUAGE sql IMMUTABLE
 RETURN velun_fold(c.CARIKOD || chr(31) || c.CARIADI || chr(31) || c.YETKILI || chr(31) || c.OZELKOD || chr(31) ||
                   c.KOD1 || chr(31) || c.KOD2 || chr(31) || c.KOD3 || chr(31) || c.KOD4 || chr(31) ||
