@@ -4,8 +4,9 @@
 #include "appserver/pricing.h"
 
 #include <QVariant>
-
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace velun::appserver {
@@ -546,9 +547,12 @@ private:
                 const int state = (ci + k) % 6 + 1;
                 const int kind = 1 + m_rng.below(3);
                 const int firm = kind * 2 - 1 + m_rng.below(2);
-                run(order, {orderId, c.number, isoDateTime(orderDate, 9 + k, 15 + ci), giver, 1 + m_rng.below(3), kind, firm,
-                            state, u16(kCustomerNotes[m_rng.below(5)]), state > 1 ? u16(kOurNotes[m_rng.below(4)]) : QString(),
-                            k % 3 == 1 ? QStringLiteral("Müşteriye özel fiyat uygulandı.") : QString()});
+                // Every order is placed as "Alındı" and then run to its state (runOrder).
+                run(order,
+                    {orderId, c.number, isoDateTime(orderDate, 9 + k, 15 + ci), giver, 1 + m_rng.below(3),
+                     kind, firm, kStateReceived, u16(kCustomerNotes[m_rng.below(5)]),
+                     state > 1 ? u16(kOurNotes[m_rng.below(4)]) : QString(),
+                     k % 3 == 1 ? QStringLiteral("Müşteriye özel fiyat uygulandı.") : QString()});
 
                 struct Delivered
                 {
@@ -556,6 +560,7 @@ private:
                     double quantity, unitPrice, discountRate;
                 };
                 std::vector<Delivered> delivered;
+                std::vector<DemoLine> orderLines;
                 const int lines = m_rng.between(1, 5);
                 const int first = m_rng.below(static_cast<int>(m_pool.size()));
                 for (int l = 0; l < lines; ++l) {
@@ -568,12 +573,18 @@ private:
                     if (state == 6)
                         shipped = m_rng.percent(25) ? std::floor(quantity / 2) : quantity;
                     ++lineId;
-                    run(line, {lineId, orderId, it.stockNo, it.barcode, it.name, quantity, it.price, unitPrice, rate, it.vat,
-                               it.campaign, a.gross, a.discount, a.netUnit, a.net, a.tax, a.total, shipped,
-                               quantity - shipped, giver, isoDateTime(orderDate.addDays(-(l % 2)), 8, 30 + l)});
+                    run(line, {lineId,     orderId,     it.stockNo,
+                               it.barcode, it.name,     quantity,
+                               it.price,   unitPrice,   rate,
+                               it.vat,     it.campaign, a.gross,
+                               a.discount, a.netUnit,   a.net,
+                               a.tax,      a.total,     0.0,
+                               quantity,   giver,       isoDateTime(orderDate.addDays(-(l % 2)), 8, 30 + l)});
+                    orderLines.push_back(DemoLine{lineId, quantity, shipped});
                     if (shipped > 0)
                         delivered.push_back(Delivered{&it, shipped, unitPrice, rate});
                 }
+                runOrder(orderId, state, orderLines, orderDate, giver);
                 if (delivered.empty())
                     continue;
 
@@ -636,6 +647,102 @@ private:
         collectionRow(refund, m_today.addDays(-15), QStringLiteral("Havale"), 350.0, QStringLiteral("Fazla ödeme iadesi"));
 
         loadCardPayment(movement);
+    }
+
+    static constexpr int kStateReceived = 1;    // "Alındı"
+    static constexpr int kStateSeen = 3;        // "Görüldü"
+    static constexpr int kStatePartlyReady = 4; // "Parçalı Hazırlandı"
+    static constexpr int kStateReady = 5;       // "Hazırlandı"
+    static constexpr int kStateShipped = 6;     // "Sevk Edildi"
+
+    // An order line as it was ordered, and what of it a shipped order delivered.
+    struct DemoLine
+    {
+        qint64 lineNo;
+        double quantity;
+        double shipped;
+    };
+
+    // An order placed as "Alındı" goes the way the distributor's staff run orders with the admin command
+    // line, through the same store operations and with the same trace: approved, seen, then prepared
+    // (deliveries: "Parçalı Hazırlandı" while something is open, "Hazırlandı" when nothing is) and
+    // shipped. A "Parçalı Hazırlandı" order has half of its first line delivered (or the first line whole
+    // when it is of one piece), a "Hazırlandı" order everything, a shipped one what `shipped` says. Some
+    // customers cut a line down to half before it was prepared, and cancel what a shipment left open.
+    void runOrder(qint64 orderNo, int state, const std::vector<DemoLine>& lines, const QDate& placed,
+                  int giver)
+    {
+        const QString by = QStringLiteral("yönetici (demo)");
+        int current = kStateReceived;
+        int day = 0;
+        const auto moveTo = [&](int next) {
+            if (next <= current)
+                return;
+            ++day;
+            if (!m_store.changeOrderState(orderNo, current, next, by,
+                                          isoDateTime(placed.addDays(day), 10, 0)))
+                throw DatabaseError(QStringLiteral("Demo siparişi %1 ilerletilemedi").arg(orderNo));
+            current = next;
+        };
+        const auto setOpen = [&](qint64 lineNo, double open, const QString& action) {
+            const std::optional<store::BalanceLine> line = m_store.balanceLine(lineNo);
+            if (!line || !m_store.setOpenBalance(lineNo, *line, open, action, giver,
+                                                 isoDateTime(placed.addDays(day), 16, 0)))
+                throw DatabaseError(QStringLiteral("Demo sipariş satırı %1 değiştirilemedi").arg(lineNo));
+        };
+
+        for (int next = kStateReceived + 1; next <= std::min(state, kStateSeen); ++next)
+            moveTo(next);
+        if (state <= kStateSeen) {
+            // The customer wanted half of a line while the order waited.
+            if (state > kStateReceived && orderNo % 2 == 1)
+                for (const DemoLine& l : lines)
+                    if (l.quantity >= 3) {
+                        setOpen(l.lineNo, std::floor(l.quantity / 2), QStringLiteral("DEGISTIR"));
+                        break;
+                    }
+            return;
+        }
+
+        std::vector<double> deliver(lines.size(), 0.0);
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (state == kStateReady)
+                deliver[i] = lines[i].quantity;
+            else if (state == kStateShipped)
+                deliver[i] = lines[i].shipped;
+        }
+        if (state == kStatePartlyReady) {
+            if (lines.front().quantity >= 2)
+                deliver.front() = std::floor(lines.front().quantity / 2);
+            else if (lines.size() > 1)
+                deliver.front() = lines.front().quantity;
+        }
+        ++day;
+        double open = 0;
+        bool any = false;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            open += lines[i].quantity - deliver[i];
+            if (deliver[i] <= 0)
+                continue;
+            if (!m_store.deliverOrderLine(orderNo, lines[i].lineNo, deliver[i], by,
+                                          isoDateTime(placed.addDays(day), 14, 0)))
+                throw DatabaseError(QStringLiteral("Demo siparişi %1 teslim edilemedi").arg(orderNo));
+            any = true;
+        }
+        if (any)
+            moveTo(open > 0 ? kStatePartlyReady : kStateReady);
+        else if (state == kStatePartlyReady)
+            moveTo(kStatePartlyReady); // a one-piece order: set by hand
+        if (state == kStateShipped) {
+            moveTo(kStateShipped);
+            // What the shipment left open of its first such line, cancelled but for every third order.
+            if (orderNo % 3 != 0)
+                for (size_t i = 0; i < lines.size(); ++i)
+                    if (deliver[i] < lines[i].quantity) {
+                        setOpen(lines[i].lineNo, 0, QStringLiteral("SIL"));
+                        break;
+                    }
+        }
     }
 
     int newMovement(Writer& movement, int customer, const QDate& date, const QString& kind,
@@ -703,10 +810,15 @@ private:
             int selected, giver;
         };
         const Line lines[] = {
-            {kDemoDealerCustomer, 0, 2, 10, 1, 1}, {kDemoDealerCustomer, 1, 1, 10, 1, 1},
-            {kDemoDealerCustomer, 2, 4, 10, 0, 1}, {kDemoDealerCustomer, 7, 1, 10, 1, 2},
-            {1002, 3, 5, 5, 1, 2},                 {1002, 4, 2, 5, 1, 2},
+            {kDemoDealerCustomer, 0, 2, 10, 1, 1},
+            {kDemoDealerCustomer, 1, 1, 10, 1, 1},
+            {kDemoDealerCustomer, 2, 4, 10, 0, 1},
+            {kDemoDealerCustomer, 7, 1, 10, 1, 2},
+            {1002, 3, 5, 5, 1, 2},
+            {1002, 4, 2, 5, 1, 2},
             {1005, 5, 1, 7.5, 1, 4},
+            {1008, 9, 3, 5, 1, 4},
+            {1008, 11, 1, 5, 0, 4},
         };
         int minute = 0;
         for (const Line& l : lines) {

@@ -9,6 +9,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerBasketMethods(dispatcher);
     registerOrderMethods(dispatcher);
     registerReportMethods(dispatcher);
+    registerSelectionMethods(dispatcher);
 }
 
 } // namespace velun::appserver

@@ -12,6 +12,7 @@ void registerCatalogueMethods(Dispatcher& dispatcher); // VelunStokAra, ResimVer
 void registerOrderMethods(Dispatcher& dispatcher); // OncekiSiparisler2, SiparisAyrintisi, SiparisAytintisiDip, TumSiparislerVer, BakiyelerVer, BakiyeDuzenle, BakiyeDegistir,
                                                    // BakiyeFiyatDegistir
 void registerReportMethods(Dispatcher& dispatcher); // RaporGetir
+void registerSelectionMethods(Dispatcher& dispatcher); // CariAra, CariSepetVer, SepetSayisi, TusSonuclariVer
 void registerAllMethods(Dispatcher& dispatcher);
 
 } // namespace velun::appserver

@@ -1363,6 +1363,67 @@ bool SqlStore::deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, 
     return true;
 }
 
+// ---- customer selection
+// -----------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<int> customerNumbers(QSqlQuery& q)
+{
+    std::vector<int> out;
+    while (q.next())
+        out.push_back(q.value(0).toInt());
+    return out;
+}
+
+} // namespace
+
+std::vector<int> SqlStore::customersWithWords(const CustomerScope& scope, const QStringList& foldedWords,
+                                              int limit)
+{
+    Query q = scope.all
+                  ? run(QStringLiteral("customers.search_all"), {jsonArray(foldedWords), limit})
+                  : run(QStringLiteral("customers.search_rep"), {scope.repNo, jsonArray(foldedWords), limit});
+    return customerNumbers(q.sql());
+}
+
+std::vector<int> SqlStore::customersWithBasket(const CustomerScope& scope, int limit)
+{
+    Query q = scope.all ? run(QStringLiteral("customers.with_basket_all"), {limit})
+                        : run(QStringLiteral("customers.with_basket_rep"), {scope.repNo, limit});
+    return customerNumbers(q.sql());
+}
+
+std::vector<int> SqlStore::customersWithOrderState(const CustomerScope& scope, int state, int limit)
+{
+    Query q = scope.all ? run(QStringLiteral("customers.with_state_all"), {state, limit})
+                        : run(QStringLiteral("customers.with_state_rep"), {scope.repNo, state, limit});
+    return customerNumbers(q.sql());
+}
+
+int SqlStore::customersWithBasketCount(const CustomerScope& scope)
+{
+    Query q = scope.all ? run(QStringLiteral("customers.basket_count_all"))
+                        : run(QStringLiteral("customers.basket_count_rep"), {scope.repNo});
+    return q.next() ? q.value(0).toInt() : 0;
+}
+
+QHash<int, int> SqlStore::customersPerOrderState(const CustomerScope& scope)
+{
+    Query q = scope.all ? run(QStringLiteral("customers.state_counts_all"))
+                        : run(QStringLiteral("customers.state_counts_rep"), {scope.repNo});
+    QHash<int, int> out;
+    while (q.next())
+        out.insert(q.value(0).toInt(), q.value(1).toInt());
+    return out;
+}
+
+TableData SqlStore::customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns)
+{
+    std::vector<qint64> numbers(customers.begin(), customers.end());
+    return tableOf(QStringLiteral("customers.rows"), {jsonArray(numbers)}, columns);
+}
+
 // ---- bulk work
 // --------------------------------------------------------------------------------------------------
 

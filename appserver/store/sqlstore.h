@@ -143,6 +143,14 @@ public:
     bool deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, const QString& by,
                           const QString& date) override;
 
+    std::vector<int> customersWithWords(const CustomerScope& scope, const QStringList& foldedWords,
+                                        int limit) override;
+    std::vector<int> customersWithBasket(const CustomerScope& scope, int limit) override;
+    std::vector<int> customersWithOrderState(const CustomerScope& scope, int state, int limit) override;
+    int customersWithBasketCount(const CustomerScope& scope) override;
+    QHash<int, int> customersPerOrderState(const CustomerScope& scope) override;
+    TableData customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns) override;
+
     std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) override;
 
     QStringList statementNames() const override;

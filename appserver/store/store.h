@@ -242,6 +242,26 @@ public:
     virtual bool deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, const QString& by,
                                   const QString& date) = 0;
 
+    // ---- customer selection (sales representatives) -----------------------------------------------
+
+    // Customers of the scope whose folded search text (code, name, contact, codes, groups, district,
+    // city, telephones, e-mail, tax office and number, folded by searchtext.h) holds every folded word;
+    // every customer of the scope for no words. Their numbers in customer-code order, at most limit.
+    virtual std::vector<int> customersWithWords(const CustomerScope& scope, const QStringList& foldedWords,
+                                                int limit) = 0;
+    // Customers of the scope with basket lines, in customer-code order, at most limit.
+    virtual std::vector<int> customersWithBasket(const CustomerScope& scope, int limit) = 0;
+    // Customers of the scope with an order in the state, in customer-code order, at most limit.
+    virtual std::vector<int> customersWithOrderState(const CustomerScope& scope, int state, int limit) = 0;
+    // How many customers of the scope have basket lines.
+    virtual int customersWithBasketCount(const CustomerScope& scope) = 0;
+    // For every order state, how many customers of the scope have an order in it.
+    virtual QHash<int, int> customersPerOrderState(const CustomerScope& scope) = 0;
+    // The selection rows of these customers, in this order, with these columns (by name): the customer's
+    // fields, SATICISI its representative's name, TLBAKIYE debit less credit (not rounded), SEPET its
+    // basket lines, ALINDI, ONAYLANDI, GORULDU, PARCALIHAZIRLANDI, HAZIRLANDI its orders in states 1 to 5.
+    virtual TableData customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns) = 0;
+
     // ---- bulk work --------------------------------------------------------------------------------
 
     // Runs fn in one transaction in which the search index is not kept up row by row, then builds the

@@ -213,6 +213,14 @@ struct LinePrice
     double gross = 0, discountAmount = 0, netUnitPrice = 0, net = 0, tax = 0, total = 0;
 };
 
+// The customers a sales representative may pick from: every active customer (a sales manager), or the
+// active customers of one representative.
+struct CustomerScope
+{
+    bool all = false;
+    int repNo = 0; // when not all; 0 is no representative's, so no customer
+};
+
 struct OrderStateName
 {
     int state = 0;

@@ -192,7 +192,9 @@ private slots:
                 QStringLiteral("fatura_satirlari"), QStringLiteral("tahsilat_satirlari"), QStringLiteral("sanalpos_odemeler"),
                 QStringLiteral("dosyalar"), QStringLiteral("acilis_ekranlari"), QStringLiteral("bannerlar"),
                 QStringLiteral("kayan_yazilar"), QStringLiteral("kurlar"), QStringLiteral("giden_mailler")};
-            for (const QString& t : tables)
+            const QStringList laterTables = {QStringLiteral("siparis_hareketleri"),
+                                             QStringLiteral("cari_arama")};
+            for (const QString& t : tables + laterTables)
                 QVERIFY2(scalar(db, QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"), {t})
                                  .toInt() == 1,
                          qPrintable(t));
@@ -370,7 +372,9 @@ private slots:
             QStringLiteral("cari_hareketler"),  QStringLiteral("faturalar"),        QStringLiteral("fatura_satirlari"),
             QStringLiteral("tahsilat_satirlari"), QStringLiteral("sanalpos_odemeler"), QStringLiteral("sepet"),
             QStringLiteral("acilis_ekranlari"), QStringLiteral("dosyalar"),         QStringLiteral("kargo_firmalari")};
-        for (const QString& t : tables)
+        const QStringList traces = {QStringLiteral("siparis_hareketleri"),
+                                    QStringLiteral("bakiye_hareketleri"), QStringLiteral("cari_arama")};
+        for (const QString& t : tables + traces)
             QVERIFY2(tableChecksum(first.db(), t) == tableChecksum(second.db(), t), qPrintable(t));
         QCOMPARE(scalar(first.db(), QStringLiteral("SELECT COUNT(*) FROM stoklar")).toInt(), 2000);
     }

@@ -89,13 +89,17 @@ private slots:
         QVERIFY(scalar(*m_target, QStringLiteral("SELECT COUNT(*) FROM stoklar")) == 400);
 
         // The same calls answer the same bytes on both stores: the login, a search through the index
-        // the copy built, the basket with its prices and stock states, the order form's choices.
+        // the copy built, the basket with its prices and stock states, the order form's choices, and a
+        // sales manager's customer selection (its search text built by the copy's triggers).
         Dispatcher original(source);
         registerAllMethods(original);
         Dispatcher copied(*m_target);
         registerAllMethods(copied);
         const json::Value login = loginRecord(original);
         QVERIFY(login.isObject());
+        TSonucBilgisi managerRecord;
+        managerRecord.setBILGISAYARID(kDemoManagerMachine);
+        const json::Value manager = records::toJson(managerRecord);
         const std::vector<std::pair<QString, json::Array>> calls = {
             {QStringLiteral("BuyukGetir"), {wire::text(kMachine)}},
             {QStringLiteral("VelunStokAra"), {wire::text(QStringLiteral("FREN")), wire::record(login)}},
@@ -104,6 +108,11 @@ private slots:
             {QStringLiteral("VelunStokAra"), {wire::text(QStringLiteral("FR")), wire::record(login)}},
             {QStringLiteral("SepetVerVelun"), {wire::int32(1001)}},
             {QStringLiteral("TeslimVer"), {}},
+            {QStringLiteral("CariAra"), {wire::record(manager), wire::text(QStringLiteral("istanbul"))}},
+            {QStringLiteral("CariAra"), {wire::record(manager), wire::text(QString())}},
+            {QStringLiteral("CariSepetVer"), {wire::record(manager), wire::int32(3)}},
+            {QStringLiteral("SepetSayisi"), {wire::record(manager)}},
+            {QStringLiteral("TusSonuclariVer"), {wire::record(manager)}},
         };
         for (const auto& [method, params] : calls) {
             const QByteArray want = call(original, method, params);

@@ -6,6 +6,8 @@
 #include "appserver/store/sqlstore.h"
 #include "tests/support/testserver.h"
 
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -29,6 +31,40 @@ class TestStorePlans : public QObject
         return {};
     }
 
+    // A distributor's customers beside the catalogue: 20,000 more customers of 100 representatives, each
+    // with its account movements and orders, nearly all of them shipped long ago, so that a plan reading
+    // their orders or movements whole shows as what it is. PostgreSQL
+    // plans from statistics, which its autovacuum would gather on the tables that grew so much.
+    void addCustomers()
+    {
+        const QString numbers =
+            QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+        QSqlDatabase db = m_store->connection();
+        m_store->transaction([&] {
+            exec(db, numbers.arg(96) + QStringLiteral("INSERT INTO saticilar(SATICINO, SATICIADI) "
+                                                      "SELECT i + 4, 'TEMSİLCİ ' || (i + 4) FROM n"));
+            exec(db,
+                 numbers.arg(19999) +
+                     QStringLiteral("INSERT INTO cariler(CARINO, CARIKOD, CARIADI, SEHIR, SATICINO) "
+                                    "SELECT 100000 + i, '900.' || (100000 + i), 'CARİ ' || i || ' OTOMOTİV', "
+                                    "'İSTANBUL', 1 + i % 100 FROM n"));
+            exec(db, numbers.arg(59999) +
+                         QStringLiteral("INSERT INTO siparisler(IDNO, CARINO, TARIH, DURUM) "
+                                        "SELECT 900000 + i, 100000 + i / 3, '2024-03-01 10:00:00', "
+                                        "CASE WHEN i % 40 = 0 THEN 1 + i / 40 % 5 ELSE 6 END FROM n"));
+            exec(db,
+                 numbers.arg(79999) +
+                     QStringLiteral("INSERT INTO cari_hareketler(IDNO, CARINO, TARIH, TURADI, BORC, ALACAK) "
+                                    "SELECT 800000 + i, 100000 + i / 4, '2024-03-01', 'Satış Faturası', "
+                                    "100 * (i % 4), 50 * (i % 4) FROM n"));
+        });
+        if (m_store->dialect() == u"postgresql") {
+            QSqlQuery analyze(db);
+            if (!analyze.exec(QStringLiteral("ANALYZE cariler, cari_arama, siparisler, cari_hareketler")))
+                throw DatabaseError(driverText(analyze.lastError()));
+        }
+    }
+
 private slots:
     void initTestCase()
     {
@@ -38,6 +74,11 @@ private slots:
         demo.items = 20000;
         demo.machineId = QStringLiteral("TEST-MACHINE-0001");
         loadDemoData(*m_store, demo);
+        try {
+            addCustomers();
+        } catch (const DatabaseError& e) {
+            QFAIL(qPrintable(e.message()));
+        }
     }
 
     void cleanupTestCase() { m_store.reset(); }

@@ -920,3 +920,121 @@ VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
 
 
 
+-- ---- customer selection ---------------------------------------------------------------------------
+
+-- The customers a representative may pick: the active ones, all of them (a sales manager) or those of one
+-- representative. Each list gives their numbers in customer-code order (byte order, as SQLite sorts), up
+-- to a limit; customers.rows then gives the rows of those numbers. Order states: 1 "Alındı" ... 6 "Sevk
+-- Edildi".
+
+-- Whose search text holds every folded word of a JSON array (every customer for an empty one).
+-- Binds: words, limit.
+-- name: customers.search_all
+SELECT c.CARINO FROM cariler c JOIN cari_arama a ON a.CARINO = c.CARINO
+WHERE c.AKTIF = 1
+  AND NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v) WHERE strpos(a.METIN, w.v) = 0)
+ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
+
+-- The representative's customers first, then the search text of each of them. Binds: representative,
+-- words, limit.
+-- name: customers.search_rep
+SELECT c.CARINO FROM cariler c
+WHERE c.SATICINO = ? AND c.AKTIF = 1
+  AND NOT EXISTS (SELECT 1 FROM json_array_elements_text(CAST(? AS json)) w(v)
+                  WHERE strpos((SELECT a.METIN FROM cari_arama a WHERE a.CARINO = c.CARINO), w.v) = 0)
+ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
+
+-- Customers with basket lines. The lists of every customer are semi-joins the planner may run either
+-- way: from the customers in code order (cariler_kod_c), stopping at the limit, when most qualify, or
+-- from the baskets or orders when few do. Binds: limit.
+-- name: customers.with_basket_all
+SELECT c.CARINO FROM cariler c
+WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM sepet b WHERE b.CARINO = c.CARINO)
+ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
+
+-- Binds: representative, limit.
+-- name: customers.with_basket_rep
+SELECT c.CARINO FROM cariler c
+WHERE c.SATICINO = ? AND c.AKTIF = 1 AND EXISTS (SELECT 1 FROM sepet b WHERE b.CARINO = c.CARINO)
+ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
+
+-- Customers with an order in a state. Binds: state, limit.
+-- name: customers.with_state_all
+SELECT c.CARINO FROM cariler c
+WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = ? AND o.CARINO = c.CARINO)
+ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
+
+-- Binds: representative, state, limit.
+-- name: customers.with_state_rep
+SELECT c.CARINO FROM cariler c
+WHERE c.SATICINO = ? AND c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = ? AND o.CARINO = c.CARINO)
+ORDER BY c.CARIKOD COLLATE "C" LIMIT ?;
+
+-- How many customers have basket lines.
+-- name: customers.basket_count_all
+SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM sepet b WHERE b.CARINO = c.CARINO);
+
+-- Binds: representative.
+-- name: customers.basket_count_rep
+SELECT COUNT(*) FROM cariler c
+WHERE c.SATICINO = ? AND c.AKTIF = 1 AND EXISTS (SELECT 1 FROM sepet b WHERE b.CARINO = c.CARINO);
+
+-- For every order state, how many customers have an order in it: state, count. One count per state with
+-- the state written out, so that each is planned for its own orders, the few open orders of a state;
+-- "Sevk Edildi" holds the whole history, which nearly every customer has: it is counted from the
+-- customers, one look into the index of its orders each, never from the orders.
+-- name: customers.state_counts_all
+SELECT 1, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 1 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 2, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 2 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 3, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 3 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 4, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 4 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 5, (SELECT COUNT(*) FROM cariler c WHERE c.AKTIF = 1 AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = 5 AND o.CARINO = c.CARINO))
+UNION ALL
+SELECT 6, (SELECT COUNT(*) FROM cariler c
+           CROSS JOIN LATERAL (SELECT 1 FROM siparisler o WHERE o.DURUM = 6 AND o.CARINO = c.CARINO LIMIT 1) x
+           WHERE c.AKTIF = 1);
+
+-- Binds: representative.
+-- name: customers.state_counts_rep
+SELECT d.DURUMNO,
+       (SELECT COUNT(*) FROM cariler c
+        WHERE c.SATICINO = ? AND c.AKTIF = 1
+          AND EXISTS (SELECT 1 FROM siparisler o WHERE o.DURUM = d.DURUMNO AND o.CARINO = c.CARINO))
+FROM siparis_durumlari d ORDER BY d.DURUMNO;
+
+-- The selection's rows of the customers of a JSON array, in its order; columns by name. TLBAKIYE is debit
+-- less credit as summed (the server rounds it), SEPET the number of basket lines, ALINDI ... HAZIRLANDI
+-- the number of the customer's orders in states 1 to 5. Only these customers' movements, basket lines
+-- and open orders are read: each table is asked for the array's customers (= ANY of an array the
+-- planner takes for a few numbers), not joined to a list it cannot size.
+-- name: customers.rows
+WITH k AS MATERIALIZED (SELECT CAST(j.v AS bigint) AS CARINO, j.n AS SIRA
+                        FROM json_array_elements_text(CAST(? AS json)) WITH ORDINALITY j(v, n))
+SELECT c.CARINO AS "CARINO", c.CARIKOD AS "CARIKOD", c.CARIADI AS "CARIADI", COALESCE(r.SATICIADI, '') AS "SATICISI",
+       COALESCE(h.BAKIYE, 0) AS "TLBAKIYE", c.OZELKOD AS "OZELKOD", c.KOD1 AS "KOD1", c.KOD2 AS "KOD2",
+       c.KOD3 AS "KOD3", c.KOD4 AS "KOD4", c.KOD5 AS "KOD5", c.TEL1 AS "TEL1", c.TEL2 AS "TEL2", c.ILCE AS "ILCE",
+       c.SEHIR AS "IL", c.GSM AS "GSM", COALESCE(b.SATIR, 0) AS "SEPET", c.YETKILI AS "YETKILI",
+       c.INDIRIM AS "INDIRIM", c.VADE AS "VADE", c.VADEKONTROLGUN AS "VADEKONTROLGUN",
+       c.VADEKONTROLAY AS "VADEKONTROLAY", c.VERGIDAIRESI AS "VERGIDAIRESI", c.VERGINO AS "VERGINO",
+       c.ADRES1 AS "ADRES1", c.ADRES2 AS "ADRES2", c.ANAGRUP AS "ANAGRUP", c.ALTGRUP AS "ALTGRUP",
+       c.FAX1 AS "FAX1", c.FAX2 AS "FAX2", c.EMAIL AS "EMAIL",
+       COALESCE(o.ALINDI, 0) AS "ALINDI", COALESCE(o.ONAYLANDI, 0) AS "ONAYLANDI", COALESCE(o.GORULDU, 0) AS "GORULDU",
+       COALESCE(o.HAZIRLANDI, 0) AS "HAZIRLANDI", COALESCE(o.PARCALIHAZIRLANDI, 0) AS "PARCALIHAZIRLANDI"
+FROM k JOIN cariler c ON c.CARINO = k.CARINO
+LEFT JOIN saticilar r ON r.SATICINO = c.SATICINO
+LEFT JOIN (SELECT hx.CARINO, SUM(hx.BORC) - SUM(hx.ALACAK) AS BAKIYE FROM cari_hareketler hx
+           WHERE hx.CARINO = ANY (ARRAY(SELECT CARINO FROM k)) GROUP BY hx.CARINO) h ON h.CARINO = c.CARINO
+LEFT JOIN (SELECT bx.CARINO, COUNT(*) AS SATIR FROM sepet bx
+           WHERE bx.CARINO = ANY (ARRAY(SELECT CARINO FROM k)) GROUP BY bx.CARINO) b ON b.CARINO = c.CARINO
+LEFT JOIN (SELECT ox.CARINO, COUNT(*) FILTER (WHERE ox.DURUM = 1) AS ALINDI,
+                  COUNT(*) FILTER (WHERE ox.DURUM = 2) AS ONAYLANDI, COUNT(*) FILTER (WHERE ox.DURUM = 3) AS GORULDU,
+                  COUNT(*) FILTER (WHERE ox.DURUM = 4) AS PARCALIHAZIRLANDI,
+                  COUNT(*) FILTER (WHERE ox.DURUM = 5) AS HAZIRLANDI
+           FROM siparisler ox WHERE ox.DURUM IN (1, 2, 3, 4, 5) AND ox.CARINO = ANY (ARRAY(SELECT CARINO FROM k))
+           GROUP BY ox.CARINO) o ON o.CARINO = c.CARINO
+WHERE c.CARINO = ANY (ARRAY(SELECT CARINO FROM k))
+ORDER BY k.SIRA;
