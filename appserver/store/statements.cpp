@@ -50,7 +50,8 @@ std::vector<StatementEntry> reportStatements()
         entry(u"reports.customer", {kCustomer}),
         // A report over every customer reads them all, by code.
         entry(u"reports.customers", {20000}, {QStringLiteral("cariler"), reps}),
-        entry(u"reports.customers_of_rep", {1, 20000}, {reps}),
+        // A representative may have a large share of all customers.
+        entry(u"reports.customers_of_rep", {1, 20000}, {QStringLiteral("cariler"), reps}),
         entry(u"reports.reps_named", {QStringLiteral("AHMET YILMAZ")}, {reps}),
         entry(u"reports.movements", {kCustomer, day}),
         entry(u"reports.open_lines", {kCustomer, day, 20000}, {QStringLiteral("siparis_durumlari")}),

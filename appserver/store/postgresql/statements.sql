@@ -394,9 +394,11 @@ SELECT o.IDNO, o.TARIH, o.DURUM, d.DURUMADI, COALESCE(NULLIF(st.FINISHKOD, ''), 
        l.MIKTAR, l.TESLIMEDILEN, l.IPTALEDILEN, l.KALAN, l.BIRIMFIYAT, l.INDIRIMORANI1, l.KDV
 FROM siparisler o
 JOIN siparis_durumlari d ON d.DURUMNO = o.DURUM
-JOIN siparis_satirlari l ON l.IDNO = o.IDNO
+-- The lines are looked up order by order (OFFSET 0 keeps the planner from flattening the lookup into a
+-- scan of every open line).
+CROSS JOIN LATERAL (SELECT * FROM siparis_satirlari x WHERE x.IDNO = o.IDNO AND x.KALAN > 0 OFFSET 0) l
 LEFT JOIN stoklar st ON st.STOKNO = l.STOKNO
-WHERE o.CARINO = ? AND o.TARIH < ? AND l.KALAN > 0
+WHERE o.CARINO = ? AND o.TARIH < ?
 ORDER BY o.TARIH COLLATE "C", o.IDNO, l.SIRANO LIMIT ?;
 
 -- Invoices by their account movement's date. Binds: customer, first day, first day not included, limit.
