@@ -174,8 +174,8 @@ public:
             if (sub == u"state")
                 return orderState(parseOptions(args, 2, {db, order, QStringLiteral("--state"), by}));
             if (sub == u"deliver")
-                return orderDeliver(
-                    parseOptions(args, 2, {db, order, QStringLiteral("--line"), QStringLiteral("--quantity"), by}));
+                return orderDeliver(parseOptions(
+                    args, 2, {db, order, QStringLiteral("--line"), QStringLiteral("--quantity"), by}));
             throw UsageError{QStringLiteral("order list | show | state | deliver bekleniyor")};
         }
         if (command == u"mails") {
@@ -523,7 +523,8 @@ private:
                      .arg(h.customerName)
                      .arg(h.state)
                      .arg(h.stateName);
-        m_out << QStringLiteral("  SATIRNO  STOKNO BARKOD               SİPARİŞ TESLİM  İPTAL  KALAN  STOK ADI\n");
+        m_out << QStringLiteral(
+            "  SATIRNO  STOKNO BARKOD               SİPARİŞ TESLİM  İPTAL  KALAN  STOK ADI\n");
         for (const store::OrderLineState& l : db.orderLineStates(orderNo))
             m_out << QStringLiteral("  %1 %2 %3 %4 %5 %6 %7  %8\n")
                          .arg(l.lineNo, 7)
@@ -595,9 +596,12 @@ private:
             const store::OrderHeader h = existingOrder(*db, orderNo);
             if (target->state <= h.state)
                 throw DatabaseError(
-                    QStringLiteral("Sipariş %1 \"%2\" durumunda; durum yalnız ileri alınabilir").arg(orderNo).arg(h.stateName));
+                    QStringLiteral("Sipariş %1 \"%2\" durumunda; durum yalnız ileri alınabilir")
+                        .arg(orderNo)
+                        .arg(h.stateName));
             if (!db->changeOrderState(orderNo, h.state, target->state, by, nowText()))
-                throw DatabaseError(QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
+                throw DatabaseError(
+                    QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
         });
         m_out << QStringLiteral("Sipariş %1 durumu: \"%2\"\n").arg(orderNo).arg(target->name);
         printOrder(*db, orderNo);
@@ -632,7 +636,9 @@ private:
                 if (l.open <= 0) {
                     if (oneLine)
                         throw DatabaseError(
-                            QStringLiteral("Satır %1 tamamen teslim edilmiş ya da iptal edilmiş; açık bakiyesi yok").arg(lineNo));
+                            QStringLiteral(
+                                "Satır %1 tamamen teslim edilmiş ya da iptal edilmiş; açık bakiyesi yok")
+                                .arg(lineNo));
                     continue;
                 }
                 const double q = quantity.value_or(l.open);
@@ -641,11 +647,13 @@ private:
                                             .arg(lineNo)
                                             .arg(number(l.open), number(q)));
                 if (!db->deliverOrderLine(orderNo, l.lineNo, q, by, now))
-                    throw DatabaseError(QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
+                    throw DatabaseError(
+                        QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
                 ++delivered;
             }
             if (oneLine && delivered == 0)
-                throw DatabaseError(QStringLiteral("Satır %1, %2 numaralı siparişin satırı değil").arg(lineNo).arg(orderNo));
+                throw DatabaseError(
+                    QStringLiteral("Satır %1, %2 numaralı siparişin satırı değil").arg(lineNo).arg(orderNo));
             if (delivered == 0)
                 throw DatabaseError(QStringLiteral("Siparişin açık bakiyesi yok: %1").arg(orderNo));
             double open = 0;
@@ -653,7 +661,8 @@ private:
                 open += l.open;
             const int next = open > 0 ? kStatePartlyPrepared : kStatePrepared;
             if (h.state < next && !db->changeOrderState(orderNo, h.state, next, by, now))
-                throw DatabaseError(QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
+                throw DatabaseError(
+                    QStringLiteral("Sipariş %1 bu arada değişti; yeniden deneyiniz").arg(orderNo));
         });
         m_out << QStringLiteral("Teslimat kaydedildi\n");
         printOrder(*db, orderNo);

@@ -9,9 +9,10 @@ class Dispatcher;
 void registerLoginMethods(Dispatcher& dispatcher); // BuyukGetir, MobilCariBilgisiGetir, MailGonserCari, MailGonserCariNormal
 void registerBasketMethods(Dispatcher& dispatcher); // SepetEkle ... SepetSecimGuncelle, TeslimVer, KargoVer, KargolarVer, SiparisKaydet
 void registerCatalogueMethods(Dispatcher& dispatcher); // VelunStokAra, ResimVer5, YenilerVer, KampanyaliVer, CariVadeGunGecmismiBul
-void registerOrderMethods(Dispatcher& dispatcher); // OncekiSiparisler2, SiparisAyrintisi, SiparisAytintisiDip, TumSiparislerVer, BakiyelerVer, BakiyeDuzenle, BakiyeDegistir,
-                                                   // BakiyeFiyatDegistir
-void registerReportMethods(Dispatcher& dispatcher); // RaporGetir
+void registerOrderMethods(
+    Dispatcher& dispatcher); // OncekiSiparisler2, SiparisAyrintisi, SiparisAytintisiDip, TumSiparislerVer,
+                             // BakiyelerVer, BakiyeDuzenle, BakiyeDegistir, BakiyeFiyatDegistir
+void registerReportMethods(Dispatcher& dispatcher);    // RaporGetir
 void registerSelectionMethods(Dispatcher& dispatcher); // CariAra, CariSepetVer, SepetSayisi, TusSonuclariVer
 void registerAllMethods(Dispatcher& dispatcher);
 

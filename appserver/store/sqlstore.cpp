@@ -1260,8 +1260,8 @@ bool SqlStore::setOpenBalance(qint64 lineNo, const BalanceLine& from, double ope
 {
     if (run(QStringLiteral("balances.set_open"), {open, open, lineNo, from.open}).rowsAffected() != 1)
         return false;
-    run(QStringLiteral("balances.log"), {lineNo, text(action), from.open, open, from.unitPrice, from.unitPrice,
-                                         from.discount, from.discount, userId, text(date)});
+    run(QStringLiteral("balances.log"), {lineNo, text(action), from.open, open, from.unitPrice,
+                                         from.unitPrice, from.discount, from.discount, userId, text(date)});
     return true;
 }
 
@@ -1269,12 +1269,13 @@ bool SqlStore::setBalancePrice(qint64 lineNo, const BalanceLine& from, const Lin
                                const QString& date)
 {
     if (run(QStringLiteral("balances.set_price"),
-            {p.unitPrice, p.discount, p.gross, p.discountAmount, p.netUnitPrice, p.net, p.tax, p.total, lineNo, from.open,
-             from.unitPrice, from.discount})
+            {p.unitPrice, p.discount, p.gross, p.discountAmount, p.netUnitPrice, p.net, p.tax, p.total,
+             lineNo, from.open, from.unitPrice, from.discount})
             .rowsAffected() != 1)
         return false;
-    run(QStringLiteral("balances.log"), {lineNo, QStringLiteral("FIYAT"), from.open, from.open, from.unitPrice, p.unitPrice,
-                                         from.discount, p.discount, userId, text(date)});
+    run(QStringLiteral("balances.log"),
+        {lineNo, QStringLiteral("FIYAT"), from.open, from.open, from.unitPrice, p.unitPrice, from.discount,
+         p.discount, userId, text(date)});
     return true;
 }
 
@@ -1357,7 +1358,8 @@ bool SqlStore::changeOrderState(qint64 orderNo, int from, int to, const QString&
 bool SqlStore::deliverOrderLine(qint64 orderNo, qint64 lineNo, double quantity, const QString& by,
                                 const QString& date)
 {
-    if (run(QStringLiteral("orders.deliver_line"), {quantity, quantity, lineNo, orderNo, quantity}).rowsAffected() != 1)
+    if (run(QStringLiteral("orders.deliver_line"), {quantity, quantity, lineNo, orderNo, quantity})
+            .rowsAffected() != 1)
         return false;
     run(QStringLiteral("orders.log_delivery"), {orderNo, lineNo, quantity, text(by), text(date)});
     return true;

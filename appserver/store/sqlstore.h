@@ -131,8 +131,8 @@ public:
     TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) override;
     TableData openOrderLines(int customerNo, const QList<ColumnDef>& columns) override;
     std::optional<BalanceLine> balanceLine(qint64 lineNo) override;
-    bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action, int userId,
-                        const QString& date) override;
+    bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action,
+                        int userId, const QString& date) override;
     bool setBalancePrice(qint64 lineNo, const BalanceLine& from, const LinePrice& price, int userId,
                          const QString& date) override;
     std::vector<OrderStateName> orderStates() override;

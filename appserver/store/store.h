@@ -235,7 +235,8 @@ public:
     virtual std::vector<OrderEntry> customerOrders(int customerNo) = 0;
     // Moves the order from state `from` to state `to` and keeps the change with who made it and when;
     // false when the order was not in state `from` (nothing changed then).
-    virtual bool changeOrderState(qint64 orderNo, int from, int to, const QString& by, const QString& date) = 0;
+    virtual bool changeOrderState(qint64 orderNo, int from, int to, const QString& by,
+                                  const QString& date) = 0;
     // Records the delivery of a quantity of one line of the order (its open balance goes down by as much)
     // and keeps it with who made it and when; false when the line is not the order's or less than that
     // quantity is open (nothing changed then).

@@ -194,8 +194,8 @@ std::vector<SqlStore::Migration> SqliteStore::migrations() const
     // SQLite adds a column only once and has no IF NOT EXISTS for it; the rest of the migration may run
     // again on a store that has it already.
     all[4].then = [this] {
-        QSqlQuery q = const_cast<SqliteStore*>(this)->runOnce(
-            QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('siparis_satirlari') WHERE name = 'IPTALEDILEN'"));
+        QSqlQuery q = const_cast<SqliteStore*>(this)->runOnce(QStringLiteral(
+            "SELECT COUNT(*) FROM pragma_table_info('siparis_satirlari') WHERE name = 'IPTALEDILEN'"));
         if (q.next() && q.value(0).toInt() == 0)
             const_cast<SqliteStore*>(this)->runOnce(
                 QStringLiteral("ALTER TABLE siparis_satirlari ADD COLUMN IPTALEDILEN REAL NOT NULL DEFAULT 0 "
