@@ -284,6 +284,7 @@ void TOncekiSiparisler::finishLoad(bool error)
         cxGrid3->setColumnState(u"SATICINOTU", ColumnState::Shown);
         cxGrid3->setColumnWidth(u"SATICINOTU", 200);
     }
+    cxGrid3->widenToContent(); // a date or an amount is never broken inside
     if (BusyIndicator* busy = m_host.busyIndicator(u"gifoncekiler"))
         busy->stop();
     m_loading = false;

@@ -238,7 +238,9 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, Use use, ServerConnection& 
                         {u"MIKTAR"_qs, FooterSummary::Kind::Sum},
                         {u"KALAN"_qs, FooterSummary::Kind::Sum}});
     column->addWidget(cxGrid2, 1);
-    column->addWidget(legendStrip(this));
+    // In the tab the main window's own legend is right below.
+    if (use != Use::Tab)
+        column->addWidget(legendStrip(this));
     dip = new SiparisDipPaneli(this);
     dip->setFixedHeight(170);
     column->addWidget(dip);
@@ -281,6 +283,12 @@ Tbakiyesiparisler::Tbakiyesiparisler(QWidget* owner, Use use, ServerConnection& 
         setWindowFlags(Qt::Widget); // a part of the tab page, no frame of its own
         dip->Kapat->hide();
     }
+}
+
+void Tbakiyesiparisler::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    fitColumns(); // the columns share the width the window has now
 }
 
 void Tbakiyesiparisler::fitColumns()
@@ -391,7 +399,9 @@ void Tbakiyesiparisler::BakiyeDegistir1Click()
         return;
     Tbakiyedegistir d(this);
     d.barkod->setText(barkod);
-    d.aciklama->setText(v(u"ACIKLAMA").toString());
+    // The line's own note, else the item's name: the dialog always says which part it is about.
+    const QString note = v(u"ACIKLAMA").toString();
+    d.aciklama->setText(note.trimmed().isEmpty() ? v(u"STOKADI").toString() : note);
     d.finishKod->setText(v(u"FINISHKOD").toString());
     d.marka->setText(v(u"MARKA").toString());
     d.model->setText(v(u"MODEL").toString());

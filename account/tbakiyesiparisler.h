@@ -114,6 +114,9 @@ public:
     static void AcModal(QWidget* owner, ServerConnection& bagim, const TSonucBilgisi& bilgi);
     static void AcCari(QWidget* owner, ServerConnection& bagim, const TSonucBilgisi& bilgi, qint32 carino);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void focusedLineChanged(int row);
     void loadFooter(qint32 idno);

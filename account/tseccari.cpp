@@ -71,6 +71,7 @@ Ttarihsec::Ttarihsec(QWidget* owner) : QDialog(owner, Qt::Tool)
 {
     setObjectName(QStringLiteral("Ttarihsec"));
     setWindowTitle(QStringLiteral("Tarih Seç"));
+    setMinimumWidth(360); // wide enough for the title bar to show the caption whole
     auto* column = new QVBoxLayout(this);
     const auto dateRow = [this, column](QDateEdit*& edit) {
         auto* row = new QWidget(this);
@@ -99,25 +100,37 @@ Tseccari::Tseccari(QWidget* owner) : QDialog(owner)
     auto* column = new QVBoxLayout(this);
 
     auto* buttons = new QHBoxLayout;
-    const auto button = [this, buttons](const QString& name, const QString& tip) {
+    // The captions are counters; the icons say what each button lists.
+    const auto button = [this, buttons](const QString& name, const QString& tip,
+                                        artwork::SelectionIcon icon) {
         auto* b = new QPushButton(this);
         b->setObjectName(name);
         b->setToolTip(tip);
+        b->setIcon(artwork::selectionIcon(icon));
+        b->setIconSize(QSize(26, 26));
         b->setMinimumHeight(40);
         b->setAutoDefault(false);
         buttons->addWidget(b, 1);
         return b;
     };
-    sBitBtn2 = button(QStringLiteral("sBitBtn2"), QStringLiteral("Tüm Carileri Listeler"));
-    sepettus = button(QStringLiteral("sepettus"),
-                      QStringLiteral("Sipariş sepetinde \nstok olan carileri listeler."));
-    alinditus = button(QStringLiteral("alinditus"), QStringLiteral("Yeni Alınan \nSiparişleri Listeler"));
-    onaylanditus = button(QStringLiteral("onaylanditus"), QStringLiteral("Onaylanan Siparişler"));
-    goruldutus = button(QStringLiteral("goruldutus"), QStringLiteral("Görülen Siparişler"));
+    sBitBtn2 = button(QStringLiteral("sBitBtn2"), QStringLiteral("Tüm Carileri Listeler"),
+                      artwork::SelectionIcon::TumCariler);
+    sepettus =
+        button(QStringLiteral("sepettus"), QStringLiteral("Sipariş sepetinde \nstok olan carileri listeler."),
+               artwork::SelectionIcon::Sepet);
+    alinditus = button(QStringLiteral("alinditus"), QStringLiteral("Yeni Alınan \nSiparişleri Listeler"),
+                       artwork::SelectionIcon::Alindi);
+    onaylanditus = button(QStringLiteral("onaylanditus"), QStringLiteral("Onaylanan Siparişler"),
+                          artwork::SelectionIcon::Onaylandi);
+    goruldutus = button(QStringLiteral("goruldutus"), QStringLiteral("Görülen Siparişler"),
+                        artwork::SelectionIcon::Goruldu);
     parcalihazirlandi =
-        button(QStringLiteral("parcalihazirlandi"), QStringLiteral("Eksik Hazırlanan siparişler"));
-    hazirlanditus = button(QStringLiteral("hazirlanditus"), QStringLiteral("Hazırlanan Siparişler"));
-    sevktus = button(QStringLiteral("sevktus"), QStringLiteral("Sevk Edilen Siparişler"));
+        button(QStringLiteral("parcalihazirlandi"), QStringLiteral("Eksik Hazırlanan siparişler"),
+               artwork::SelectionIcon::ParcaliHazirlandi);
+    hazirlanditus = button(QStringLiteral("hazirlanditus"), QStringLiteral("Hazırlanan Siparişler"),
+                           artwork::SelectionIcon::Hazirlandi);
+    sevktus = button(QStringLiteral("sevktus"), QStringLiteral("Sevk Edilen Siparişler"),
+                     artwork::SelectionIcon::SevkEdildi);
     column->addLayout(buttons);
 
     auto* searchRow = new QHBoxLayout;

@@ -6,7 +6,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
-
 #include <array>
 
 // The resources live in a static library: nothing references them, so they are registered by hand.
@@ -62,16 +61,26 @@ QIcon iconFor(const QString& name)
 QString tabName(TabIcon which)
 {
     switch (which) {
-    case TabIcon::StokListesi: return QStringLiteral("tab_stoklistesi");
-    case TabIcon::Sepet: return QStringLiteral("tab_sepet");
-    case TabIcon::OncekiSiparisler: return QStringLiteral("tab_oncekisiparisler");
-    case TabIcon::CariEkstre: return QStringLiteral("tab_cariekstre");
-    case TabIcon::YeniStoklar: return QStringLiteral("tab_yenistoklar");
-    case TabIcon::KampanyaliStoklar: return QStringLiteral("tab_kampanyalistoklar");
-    case TabIcon::Duyurular: return QStringLiteral("tab_duyurular");
-    case TabIcon::Bakiyeler: return QStringLiteral("tab_bakiyeler");
-    case TabIcon::SanalPos: return QStringLiteral("tab_sanalpos");
-    case TabIcon::Dosyalar: return QStringLiteral("tab_dosyalar");
+    case TabIcon::StokListesi:
+        return QStringLiteral("tab_stoklistesi");
+    case TabIcon::Sepet:
+        return QStringLiteral("tab_sepet");
+    case TabIcon::OncekiSiparisler:
+        return QStringLiteral("tab_oncekisiparisler");
+    case TabIcon::CariEkstre:
+        return QStringLiteral("tab_cariekstre");
+    case TabIcon::YeniStoklar:
+        return QStringLiteral("tab_yenistoklar");
+    case TabIcon::KampanyaliStoklar:
+        return QStringLiteral("tab_kampanyalistoklar");
+    case TabIcon::Duyurular:
+        return QStringLiteral("tab_duyurular");
+    case TabIcon::Bakiyeler:
+        return QStringLiteral("tab_bakiyeler");
+    case TabIcon::SanalPos:
+        return QStringLiteral("tab_sanalpos");
+    case TabIcon::Dosyalar:
+        return QStringLiteral("tab_dosyalar");
     }
     return {};
 }
@@ -79,16 +88,26 @@ QString tabName(TabIcon which)
 QString buttonName(ButtonIcon which)
 {
     switch (which) {
-    case ButtonIcon::Search: return QStringLiteral("btn_search");
-    case ButtonIcon::Ara: return QStringLiteral("btn_ara");
-    case ButtonIcon::Temizle: return QStringLiteral("btn_temizle");
-    case ButtonIcon::Menu: return QStringLiteral("btn_menu");
-    case ButtonIcon::CariSec: return QStringLiteral("btn_carisec");
-    case ButtonIcon::Excel: return QStringLiteral("btn_excel");
-    case ButtonIcon::Gonder: return QStringLiteral("btn_gonder");
-    case ButtonIcon::Sil: return QStringLiteral("btn_sil");
-    case ButtonIcon::Kapat: return QStringLiteral("btn_kapat");
-    case ButtonIcon::Yenile: return QStringLiteral("btn_yenile");
+    case ButtonIcon::Search:
+        return QStringLiteral("btn_search");
+    case ButtonIcon::Ara:
+        return QStringLiteral("btn_ara");
+    case ButtonIcon::Temizle:
+        return QStringLiteral("btn_temizle");
+    case ButtonIcon::Menu:
+        return QStringLiteral("btn_menu");
+    case ButtonIcon::CariSec:
+        return QStringLiteral("btn_carisec");
+    case ButtonIcon::Excel:
+        return QStringLiteral("btn_excel");
+    case ButtonIcon::Gonder:
+        return QStringLiteral("btn_gonder");
+    case ButtonIcon::Sil:
+        return QStringLiteral("btn_sil");
+    case ButtonIcon::Kapat:
+        return QStringLiteral("btn_kapat");
+    case ButtonIcon::Yenile:
+        return QStringLiteral("btn_yenile");
     }
     return {};
 }
@@ -105,6 +124,29 @@ QIcon buttonIcon(ButtonIcon which)
 {
     const QString name = buttonName(which);
     return name.isEmpty() ? QIcon() : iconFor(name);
+}
+
+QIcon selectionIcon(SelectionIcon which)
+{
+    switch (which) {
+    case SelectionIcon::TumCariler:
+        return iconFor(QStringLiteral("sec_tumcariler"));
+    case SelectionIcon::Sepet:
+        return iconFor(QStringLiteral("tab_sepet"));
+    case SelectionIcon::Alindi:
+        return iconFor(QStringLiteral("sec_alindi"));
+    case SelectionIcon::Onaylandi:
+        return iconFor(QStringLiteral("sec_onaylandi"));
+    case SelectionIcon::Goruldu:
+        return iconFor(QStringLiteral("sec_goruldu"));
+    case SelectionIcon::ParcaliHazirlandi:
+        return iconFor(QStringLiteral("sec_parcalihazirlandi"));
+    case SelectionIcon::Hazirlandi:
+        return iconFor(QStringLiteral("sec_hazirlandi"));
+    case SelectionIcon::SevkEdildi:
+        return iconFor(QStringLiteral("sec_sevkedildi"));
+    }
+    return {};
 }
 
 QIcon stockIconAt(int listIndex)
@@ -156,8 +198,8 @@ QString contactBlockHtml()
                           "Kestane Sokak No: 7, Yedek Parçacılar Sitesi<br>"
                           "34490 Başakşehir / İSTANBUL<br>"
                           "Tel: 0 (212) 555 01 00 &nbsp;·&nbsp; Faks: 0 (212) 555 01 01<br>"
-                          "info@velun.example &nbsp;·&nbsp; www.")
-        + config::webHost().toHtmlEscaped() + QStringLiteral("</span></div>");
+                          "info@velun.example &nbsp;·&nbsp; www.") +
+           config::webHost().toHtmlEscaped() + QStringLiteral("</span></div>");
 }
 
 } // namespace velun::artwork

@@ -6,12 +6,48 @@
 
 namespace velun::artwork {
 
-enum class TabIcon { StokListesi, Sepet, OncekiSiparisler, CariEkstre, YeniStoklar, KampanyaliStoklar, Duyurular,
-                     Bakiyeler, SanalPos, Dosyalar };
-enum class ButtonIcon { Search, Ara, Temizle, Menu, CariSec, Excel, Gonder, Sil, Kapat, Yenile };
+enum class TabIcon
+{
+    StokListesi,
+    Sepet,
+    OncekiSiparisler,
+    CariEkstre,
+    YeniStoklar,
+    KampanyaliStoklar,
+    Duyurular,
+    Bakiyeler,
+    SanalPos,
+    Dosyalar
+};
+enum class ButtonIcon
+{
+    Search,
+    Ara,
+    Temizle,
+    Menu,
+    CariSec,
+    Excel,
+    Gonder,
+    Sil,
+    Kapat,
+    Yenile
+};
 
 QIcon tabIcon(TabIcon which);
 QIcon buttonIcon(ButtonIcon which);
+// The customer selection's list buttons: every customer, customers with a basket, and the six order states.
+enum class SelectionIcon
+{
+    TumCariler,
+    Sepet,
+    Alindi,
+    Onaylandi,
+    Goruldu,
+    ParcaliHazirlandi,
+    Hazirlandi,
+    SevkEdildi
+};
+QIcon selectionIcon(SelectionIcon which);
 // The list of ten 24×24 stock icons shared by the grids and the legend: 0 "Var", 1 "Özel Sipariş",
 // 2 "Yolda", 4 "Yok", 5 "Tedarik Sürecinde", 8 "Telefon Açınız"; 3, 6, 7 and 9 belong to no state.
 QIcon stockIconAt(int listIndex);

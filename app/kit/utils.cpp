@@ -1,7 +1,6 @@
 #include "app/kit/utils.h"
 
 #include "platform/hook.h"
-
 #include "server/backgroundtask.h"
 #ifdef Q_OS_WIN
 #include "platform/identity.h"
@@ -21,7 +20,6 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QThread>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -36,10 +34,10 @@ platform::Hook<SystemSoundHook> g_soundHook;
 constexpr int kMessageFontPointSize = 15;
 
 // The order in which buttons stand in a box, whatever order the caller named them in.
-constexpr std::array kTableOrder{TMsgDlgBtn::mbYes,    TMsgDlgBtn::mbNo,       TMsgDlgBtn::mbOK,
-                                 TMsgDlgBtn::mbCancel, TMsgDlgBtn::mbAbort,    TMsgDlgBtn::mbRetry,
-                                 TMsgDlgBtn::mbIgnore, TMsgDlgBtn::mbAll,      TMsgDlgBtn::mbNoToAll,
-                                 TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp,   TMsgDlgBtn::mbClose};
+constexpr std::array kTableOrder{TMsgDlgBtn::mbYes,      TMsgDlgBtn::mbNo,    TMsgDlgBtn::mbOK,
+                                 TMsgDlgBtn::mbCancel,   TMsgDlgBtn::mbAbort, TMsgDlgBtn::mbRetry,
+                                 TMsgDlgBtn::mbIgnore,   TMsgDlgBtn::mbAll,   TMsgDlgBtn::mbNoToAll,
+                                 TMsgDlgBtn::mbYesToAll, TMsgDlgBtn::mbHelp,  TMsgDlgBtn::mbClose};
 
 bool onUiThread()
 {
@@ -50,11 +48,16 @@ bool onUiThread()
 QString captionFor(TMsgDlgType kind)
 {
     switch (kind) {
-    case TMsgDlgType::mtWarning: return QStringLiteral("Uyarı");
-    case TMsgDlgType::mtError: return QStringLiteral("Hata");
-    case TMsgDlgType::mtInformation: return QStringLiteral("Bilgi");
-    case TMsgDlgType::mtConfirmation: return QStringLiteral("Soru");
-    case TMsgDlgType::mtCustom: break;
+    case TMsgDlgType::mtWarning:
+        return QStringLiteral("Uyarı");
+    case TMsgDlgType::mtError:
+        return QStringLiteral("Hata");
+    case TMsgDlgType::mtInformation:
+        return QStringLiteral("Bilgi");
+    case TMsgDlgType::mtConfirmation:
+        return QStringLiteral("Soru");
+    case TMsgDlgType::mtCustom:
+        break;
     }
     return QGuiApplication::applicationDisplayName();
 }
@@ -62,11 +65,16 @@ QString captionFor(TMsgDlgType kind)
 QMessageBox::Icon iconFor(TMsgDlgType kind)
 {
     switch (kind) {
-    case TMsgDlgType::mtWarning: return QMessageBox::Warning;
-    case TMsgDlgType::mtError: return QMessageBox::Critical;
-    case TMsgDlgType::mtInformation: return QMessageBox::Information;
-    case TMsgDlgType::mtConfirmation: return QMessageBox::Question;
-    case TMsgDlgType::mtCustom: break;
+    case TMsgDlgType::mtWarning:
+        return QMessageBox::Warning;
+    case TMsgDlgType::mtError:
+        return QMessageBox::Critical;
+    case TMsgDlgType::mtInformation:
+        return QMessageBox::Information;
+    case TMsgDlgType::mtConfirmation:
+        return QMessageBox::Question;
+    case TMsgDlgType::mtCustom:
+        break;
     }
     return QMessageBox::NoIcon;
 }
@@ -74,11 +82,16 @@ QMessageBox::Icon iconFor(TMsgDlgType kind)
 std::optional<SystemSound> soundFor(TMsgDlgType kind)
 {
     switch (kind) {
-    case TMsgDlgType::mtWarning: return SystemSound::Exclamation;
-    case TMsgDlgType::mtError: return SystemSound::Hand;
-    case TMsgDlgType::mtInformation: return SystemSound::Asterisk;
-    case TMsgDlgType::mtConfirmation: return SystemSound::Question;
-    case TMsgDlgType::mtCustom: break;
+    case TMsgDlgType::mtWarning:
+        return SystemSound::Exclamation;
+    case TMsgDlgType::mtError:
+        return SystemSound::Hand;
+    case TMsgDlgType::mtInformation:
+        return SystemSound::Asterisk;
+    case TMsgDlgType::mtConfirmation:
+        return SystemSound::Question;
+    case TMsgDlgType::mtCustom:
+        break;
     }
     return std::nullopt;
 }
@@ -86,10 +99,14 @@ std::optional<SystemSound> soundFor(TMsgDlgType kind)
 QString soundThemeName(SystemSound sound)
 {
     switch (sound) {
-    case SystemSound::Exclamation: return QStringLiteral("dialog-warning");
-    case SystemSound::Hand: return QStringLiteral("dialog-error");
-    case SystemSound::Asterisk: return QStringLiteral("dialog-information");
-    case SystemSound::Question: return QStringLiteral("dialog-question");
+    case SystemSound::Exclamation:
+        return QStringLiteral("dialog-warning");
+    case SystemSound::Hand:
+        return QStringLiteral("dialog-error");
+    case SystemSound::Asterisk:
+        return QStringLiteral("dialog-information");
+    case SystemSound::Question:
+        return QStringLiteral("dialog-question");
     }
     return {};
 }
@@ -174,9 +191,8 @@ MessageDialogRequest requestFor(const QString& text, TMsgDlgType kind, const TMs
 TMsgDlgBtn showBox(const MessageDialogRequest& request, bool plain)
 {
     // Owned by the active window so it stays above it; the pointer tells if that window took it along.
-    QPointer<QMessageBox> box =
-        new CentredMessageBox(iconFor(request.kind), request.caption, request.text, QMessageBox::NoButton,
-                              QApplication::activeWindow());
+    QPointer<QMessageBox> box = new CentredMessageBox(iconFor(request.kind), request.caption, request.text,
+                                                      QMessageBox::NoButton, QApplication::activeWindow());
     if (!plain) {
         QFont font = box->font();
         font.setPointSize(kMessageFontPointSize);
@@ -221,18 +237,30 @@ TMsgDlgBtn showBox(const MessageDialogRequest& request, bool plain)
 QString MessageButtonCaption(TMsgDlgBtn button)
 {
     switch (button) {
-    case TMsgDlgBtn::mbYes: return QStringLiteral("Evet");
-    case TMsgDlgBtn::mbNo: return QStringLiteral("Hayır");
-    case TMsgDlgBtn::mbOK: return QStringLiteral("Tamam");
-    case TMsgDlgBtn::mbCancel: return QStringLiteral("Vazgeç");
-    case TMsgDlgBtn::mbAbort: return QStringLiteral("İptal");
-    case TMsgDlgBtn::mbRetry: return QStringLiteral("Tekrar");
-    case TMsgDlgBtn::mbIgnore: return QStringLiteral("Atla");
-    case TMsgDlgBtn::mbAll: return QStringLiteral("Tümü");
-    case TMsgDlgBtn::mbNoToAll: return QStringLiteral("Tümüne Hayır");
-    case TMsgDlgBtn::mbYesToAll: return QStringLiteral("Tümüne Evet");
-    case TMsgDlgBtn::mbHelp: return QStringLiteral("Yardım");
-    case TMsgDlgBtn::mbClose: return QStringLiteral("Kapat");
+    case TMsgDlgBtn::mbYes:
+        return QStringLiteral("Evet");
+    case TMsgDlgBtn::mbNo:
+        return QStringLiteral("Hayır");
+    case TMsgDlgBtn::mbOK:
+        return QStringLiteral("Tamam");
+    case TMsgDlgBtn::mbCancel:
+        return QStringLiteral("Vazgeç");
+    case TMsgDlgBtn::mbAbort:
+        return QStringLiteral("İptal");
+    case TMsgDlgBtn::mbRetry:
+        return QStringLiteral("Tekrar");
+    case TMsgDlgBtn::mbIgnore:
+        return QStringLiteral("Atla");
+    case TMsgDlgBtn::mbAll:
+        return QStringLiteral("Tümü");
+    case TMsgDlgBtn::mbNoToAll:
+        return QStringLiteral("Tümüne Hayır");
+    case TMsgDlgBtn::mbYesToAll:
+        return QStringLiteral("Tümüne Evet");
+    case TMsgDlgBtn::mbHelp:
+        return QStringLiteral("Yardım");
+    case TMsgDlgBtn::mbClose:
+        return QStringLiteral("Kapat");
     }
     return {};
 }
@@ -292,8 +320,8 @@ void PlaySystemSound(SystemSound sound)
     if (const SystemSoundHook hook = g_soundHook.get())
         return hook(sound);
     static const QString player = QStandardPaths::findExecutable(QStringLiteral("canberra-gtk-play"));
-    if (!player.isEmpty() && QGuiApplication::platformName() != u"offscreen"
-        && QProcess::startDetached(player, {QStringLiteral("-i"), soundThemeName(sound)}))
+    if (!player.isEmpty() && QGuiApplication::platformName() != u"offscreen" &&
+        QProcess::startDetached(player, {QStringLiteral("-i"), soundThemeName(sound)}))
         return;
     QApplication::beep();
 }
@@ -307,8 +335,8 @@ namespace {
 
 bool isSchemeChar(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+'
-        || c == u'-' || c == u'.';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'+' ||
+           c == u'-' || c == u'.';
 }
 
 bool isHex(char c)
@@ -330,8 +358,8 @@ qsizetype pathStart(const QString& url)
 {
     qsizetype authority = 0;
     const qsizetype schemeEnd = url.indexOf(u"://");
-    if (schemeEnd > 0 && url.front().isLetter()
-        && std::all_of(url.cbegin(), url.cbegin() + schemeEnd, isSchemeChar))
+    if (schemeEnd > 0 && url.front().isLetter() &&
+        std::all_of(url.cbegin(), url.cbegin() + schemeEnd, isSchemeChar))
         authority = schemeEnd + 3;
     qsizetype i = authority;
     while (i < url.size() && url[i] != u'/' && url[i] != u'?' && url[i] != u'#')
@@ -378,12 +406,13 @@ QString FindChromePath()
                   QStringLiteral("C:\\Program Files (x86)\\Google\\Application\\chrome.exe"),
                   QStringLiteral("C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe"),
                   QStringLiteral("C:\\Program Files\\Google\\Chrome\\chrome.exe"),
-                  QStringLiteral("C:\\Users\\") + WindowsUserName()
-                      + QStringLiteral("\\AppData\\Local\\Google\\Chrome\\Application\\chrome.exe")};
+                  QStringLiteral("C:\\Users\\") + WindowsUserName() +
+                      QStringLiteral("\\AppData\\Local\\Google\\Chrome\\Application\\chrome.exe")};
 #else
-    candidates = {QStringLiteral("/usr/bin/google-chrome"),     QStringLiteral("/usr/bin/google-chrome-stable"),
-                  QStringLiteral("/opt/google/chrome/chrome"),  QStringLiteral("/usr/bin/chromium"),
-                  QStringLiteral("/usr/bin/chromium-browser"), QStringLiteral("/snap/bin/chromium")};
+    candidates = {
+        QStringLiteral("/usr/bin/google-chrome"),    QStringLiteral("/usr/bin/google-chrome-stable"),
+        QStringLiteral("/opt/google/chrome/chrome"), QStringLiteral("/usr/bin/chromium"),
+        QStringLiteral("/usr/bin/chromium-browser"), QStringLiteral("/snap/bin/chromium")};
 #endif
     for (const QString& path : std::as_const(candidates)) {
         if (QFileInfo(path).isFile())
@@ -394,7 +423,11 @@ QString FindChromePath()
 
 QString DocumentsFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    // A new account may not have the folder yet; a report saved there must not fail for that.
+    if (!folder.isEmpty())
+        QDir().mkpath(folder);
+    return folder;
 }
 
 QString DataFolder()

@@ -1,7 +1,6 @@
 #include "app/kit/velungrid.h"
 
 #include "app/core/customertype.h"
-
 #include "app/kit/artwork.h"
 #include "app/kit/gridfilter.h"
 #include "app/kit/gridfooter.h"
@@ -25,7 +24,6 @@
 #include <QTextLayout>
 #include <QToolTip>
 #include <QVBoxLayout>
-
 #include <algorithm>
 #include <cmath>
 
@@ -56,8 +54,8 @@ namespace {
 // Shares `available` pixels by the weights; a column whose share is below its minimum gets the
 // minimum and the rest is shared again among the others. With a whole unit (truncated, as the
 // weighted layout's rule asks) every width is weight × U; otherwise the shares are exact.
-std::vector<int> shareWithMinimums(const std::vector<int>& weights, int available, const std::vector<int>& minimums,
-                                   bool wholeUnit)
+std::vector<int> shareWithMinimums(const std::vector<int>& weights, int available,
+                                   const std::vector<int>& minimums, bool wholeUnit)
 {
     const size_t n = weights.size();
     const auto minimumOf = [&](size_t i) { return i < minimums.size() ? std::max(0, minimums[i]) : 0; };
@@ -73,7 +71,8 @@ std::vector<int> shareWithMinimums(const std::vector<int>& weights, int availabl
                 weightLeft += std::max(0, weights[i]);
         }
         room = std::max(0LL, room);
-        unit = weightLeft > 0 ? (wholeUnit ? double(room / weightLeft) : double(room) / double(weightLeft)) : 0.0;
+        unit = weightLeft > 0 ? (wholeUnit ? double(room / weightLeft) : double(room) / double(weightLeft))
+                              : 0.0;
         bool changed = false;
         for (size_t i = 0; i < n; ++i) {
             if (!pinned[i] && std::floor(std::max(0, weights[i]) * unit) < minimumOf(i)) {
@@ -158,10 +157,13 @@ protected:
         painter->setRenderHint(QPainter::Antialiasing);
         const bool dark = palette().color(QPalette::Button).lightness() < 128 ||
                           style()->objectName() == QLatin1String("velun");
-        painter->fillPath(arrow, active ? QColor(0xF2, 0x8C, 0x28) : dark ? QColor(0xC9, 0xD1, 0xD9) : QColor(0x5E, 0x68, 0x76));
+        painter->fillPath(arrow, active ? QColor(0xF2, 0x8C, 0x28)
+                                 : dark ? QColor(0xC9, 0xD1, 0xD9)
+                                        : QColor(0x5E, 0x68, 0x76));
         if (active) {
             painter->setPen(QPen(QColor(0xF2, 0x8C, 0x28), 2));
-            painter->drawLine(QPointF(button.left() + 3, rect.bottom() - 2), QPointF(button.right() - 2, rect.bottom() - 2));
+            painter->drawLine(QPointF(button.left() + 3, rect.bottom() - 2),
+                              QPointF(button.right() - 2, rect.bottom() - 2));
         }
         painter->restore();
     }
@@ -171,7 +173,8 @@ protected:
         const int logical = logicalIndexAt(event->position().toPoint());
         if (event->button() == Qt::LeftButton && logical >= 0) {
             const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical), height());
-            if (section.width() > kFilterButtonWidth * 2 && filterButtonRect(section).contains(event->position().toPoint())) {
+            if (section.width() > kFilterButtonWidth * 2 &&
+                filterButtonRect(section).contains(event->position().toPoint())) {
                 m_grid->showFilterMenu(logical, mapToGlobal(QPoint(section.left(), height())));
                 event->accept();
                 return;
@@ -240,8 +243,9 @@ void drawWrappedText(QPainter& painter, const QRect& box, Qt::Alignment horizont
     layout.endLayout();
     const int top = box.top() + (box.height() - int(lines.size()) * metrics.lineSpacing()) / 2;
     for (qsizetype i = 0; i < lines.size(); ++i)
-        painter.drawText(QRect(box.left(), top + int(i) * metrics.lineSpacing(), box.width(), metrics.lineSpacing()),
-                         int(horizontal | Qt::AlignVCenter), lines[i]);
+        painter.drawText(
+            QRect(box.left(), top + int(i) * metrics.lineSpacing(), box.width(), metrics.lineSpacing()),
+            int(horizontal | Qt::AlignVCenter), lines[i]);
 }
 
 // Whether a text cell shows less than its whole text at its present size.
@@ -250,7 +254,8 @@ bool cellTextCut(const QFontMetrics& metrics, const QRect& cell, const QString& 
     const QRect box = cell.adjusted(5, 2, -5, -2);
     if (oneLine)
         return metrics.horizontalAdvance(text) > box.width();
-    return metrics.boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, text).height() > box.height();
+    return metrics.boundingRect(QRect(0, 0, box.width(), 100000), Qt::TextWordWrap, text).height() >
+           box.height();
 }
 
 // Typed keys accumulate into one search text while they come quickly enough.
@@ -266,9 +271,11 @@ protected:
             const auto* help = static_cast<QHelpEvent*>(event);
             const QModelIndex index = indexAt(help->pos());
             const auto column = static_cast<size_t>(index.column());
-            if (index.isValid() && column < m_grid->m_columns.size() && m_grid->m_columns[column].kind == CellKind::Text) {
+            if (index.isValid() && column < m_grid->m_columns.size() &&
+                m_grid->m_columns[column].kind == CellKind::Text) {
                 const QString text = index.data(Qt::DisplayRole).toString();
-                if (!text.isEmpty() && cellTextCut(QFontMetrics(font()), visualRect(index), text, m_grid->m_columns[column].elide)) {
+                if (!text.isEmpty() && cellTextCut(QFontMetrics(font()), visualRect(index), text,
+                                                   m_grid->m_columns[column].elide)) {
                     QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
                     return true;
                 }
@@ -371,7 +378,8 @@ public:
             if (icon.isNull())
                 return;
             const int side = std::min(kIconSize, r.height() - 4);
-            icon.paint(painter, QRect(r.center().x() - side / 2 + 1, r.center().y() - side / 2 + 1, side, side));
+            icon.paint(painter,
+                       QRect(r.center().x() - side / 2 + 1, r.center().y() - side / 2 + 1, side, side));
             return;
         }
         case CellKind::CheckBox: {
@@ -403,7 +411,8 @@ public:
                      const QModelIndex& index) override
     {
         const auto column = static_cast<size_t>(index.column());
-        const CellKind kind = column < m_grid->m_columns.size() ? m_grid->m_columns[column].kind : CellKind::Text;
+        const CellKind kind =
+            column < m_grid->m_columns.size() ? m_grid->m_columns[column].kind : CellKind::Text;
         if (kind == CellKind::CheckBox && event->type() == QEvent::MouseButtonRelease &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             // Every click on a check box is one change, as on a check box anywhere else; the view has
@@ -421,7 +430,8 @@ public:
                 const bool hit = m_pressed == index && option.rect.contains(mouse->position().toPoint());
                 m_pressed = QPersistentModelIndex();
                 if (hit)
-                    emit m_grid->buttonClicked(m_grid->m_columns[column].key(), m_grid->sourceRowAt(index.row()));
+                    emit m_grid->buttonClicked(m_grid->m_columns[column].key(),
+                                               m_grid->sourceRowAt(index.row()));
                 return hit;
             }
         }
@@ -434,11 +444,8 @@ private:
 };
 
 VelunGrid::VelunGrid(QWidget* parent)
-    : QWidget(parent),
-      m_model(new DatasetModel(this)),
-      m_proxy(new GridFilterProxy(this)),
-      m_view(new GridTableView(this)),
-      m_header(new GridHeader(this, m_view)),
+    : QWidget(parent), m_model(new DatasetModel(this)), m_proxy(new GridFilterProxy(this)),
+      m_view(new GridTableView(this)), m_header(new GridHeader(this, m_view)),
       m_footer(new GridFooter(m_header, this))
 {
     m_proxy->setSourceModel(m_model);
@@ -478,7 +485,9 @@ VelunGrid::VelunGrid(QWidget* parent)
             m_contextMenu->popup(m_view->viewport()->mapToGlobal(pos));
     });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& current) { emit focusedRowChanged(current.isValid() ? sourceRowAt(current.row()) : -1); });
+            [this](const QModelIndex& current) {
+                emit focusedRowChanged(current.isValid() ? sourceRowAt(current.row()) : -1);
+            });
     connect(m_proxy, &QAbstractItemModel::modelReset, this, &VelunGrid::updateFooter);
     // New rows may need wider columns or taller rows: the owner's layout runs again once they are in.
     m_relayout.setSingleShot(true);
@@ -497,11 +506,13 @@ VelunGrid::VelunGrid(QWidget* parent)
         updateFooter();
         m_header->viewport()->update();
     });
-    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer, qOverload<>(&QWidget::update));
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, m_footer,
+            qOverload<>(&QWidget::update));
     connect(m_header, &QHeaderView::sectionResized, this, [this](int logical, int, int size) {
         const auto i = static_cast<size_t>(logical);
         // Size 0 is the section being hidden: resizing it then would leave its length in the layout.
-        if (i < m_columns.size() && size > 0 && !m_header->isSectionHidden(logical) && size < m_columns[i].minWidth)
+        if (i < m_columns.size() && size > 0 && !m_header->isSectionHidden(logical) &&
+            size < m_columns[i].minWidth)
             m_header->resizeSection(logical, m_columns[i].minWidth);
     });
     m_view->viewport()->installEventFilter(this);
@@ -534,7 +545,8 @@ void VelunGrid::setColumns(std::vector<GridColumn> columns)
 void VelunGrid::applyColumn(int index)
 {
     const GridColumn& c = m_columns[static_cast<size_t>(index)];
-    m_header->setSectionHidden(index, c.state == ColumnState::Offered || c.state == ColumnState::NeverOffered);
+    m_header->setSectionHidden(index,
+                               c.state == ColumnState::Offered || c.state == ColumnState::NeverOffered);
     m_header->setSectionResizeMode(index, c.fixedWidth ? QHeaderView::Fixed : QHeaderView::Interactive);
     const int width = c.width > 0 ? c.width : m_header->defaultSectionSize();
     m_header->resizeSection(index, std::max(width, c.minWidth));
@@ -612,7 +624,8 @@ QStringList VelunGrid::visibleColumns() const
     QStringList keys;
     for (int v = 0; v < m_header->count(); ++v) {
         const int logical = m_header->logicalIndex(v);
-        if (logical >= 0 && static_cast<size_t>(logical) < m_columns.size() && !m_header->isSectionHidden(logical))
+        if (logical >= 0 && static_cast<size_t>(logical) < m_columns.size() &&
+            !m_header->isSectionHidden(logical))
             keys.push_back(m_columns[static_cast<size_t>(logical)].key());
     }
     return keys;
@@ -788,7 +801,8 @@ QMenu* VelunGrid::createFilterMenu(QStringView key, QWidget* parent)
 {
     auto* menu = new QMenu(parent);
     const QString column = key.toString();
-    connect(menu->addAction(kAllValues), &QAction::triggered, this, [this, column] { setColumnFilter(column, {}); });
+    connect(menu->addAction(kAllValues), &QAction::triggered, this,
+            [this, column] { setColumnFilter(column, {}); });
     menu->addSeparator();
     const QStringList active = columnFilter(key);
     for (const QString& value : filterValues(key)) {
@@ -796,7 +810,8 @@ QMenu* VelunGrid::createFilterMenu(QStringView key, QWidget* parent)
         action->setCheckable(true);
         action->setChecked(active.contains(value));
         action->setData(value);
-        connect(action, &QAction::triggered, this, [this, column, value] { setColumnFilter(column, {value}); });
+        connect(action, &QAction::triggered, this,
+                [this, column, value] { setColumnFilter(column, {value}); });
     }
     return menu;
 }
@@ -845,7 +860,8 @@ void VelunGrid::updateFooter()
             // Summaries are the one cost that grows with the rows: keep the loop tight.
             for (int r = 0; r < rows; ++r) {
                 const QVariant& v = data->value(direct ? r : sourceRowAt(r), dc);
-                sum += v.metaType().id() == QMetaType::Double ? *static_cast<const double*>(v.constData()) : v.toDouble();
+                sum += v.metaType().id() == QMetaType::Double ? *static_cast<const double*>(v.constData())
+                                                              : v.toDouble();
             }
         }
         texts.insert(column, FormatFloat(kMoneyDisplayFormat, sum, data ? data->locale() : QLocale()));
@@ -905,16 +921,23 @@ void VelunGrid::bestFitColumns(int maxRows)
         int width = headerMetrics.horizontalAdvance(c.headerText()) + kFilterButtonWidth + 16;
         switch (c.kind) {
         case CellKind::Icon:
-        case CellKind::CheckBox: width = std::max(width, kIconSize + 12); break;
-        case CellKind::Button: width = std::max(width, cellMetrics.horizontalAdvance(c.buttonText) + 40); break;
-        case CellKind::Custom: width = std::max(width, m_header->sectionSize(logical)); break;
+        case CellKind::CheckBox:
+            width = std::max(width, kIconSize + 12);
+            break;
+        case CellKind::Button:
+            width = std::max(width, cellMetrics.horizontalAdvance(c.buttonText) + 40);
+            break;
+        case CellKind::Custom:
+            width = std::max(width, m_header->sectionSize(logical));
+            break;
         case CellKind::Text:
             for (int r = 0; r < rows; ++r)
-                width = std::max(width, cellMetrics.horizontalAdvance(m_proxy->index(r, logical).data().toString()) + 12);
+                width = std::max(
+                    width, cellMetrics.horizontalAdvance(m_proxy->index(r, logical).data().toString()) + 12);
             break;
         }
-        m_header->resizeSection(logical, std::max({std::min(width, 1000), c.minWidth,
-                                                   contentMinimumWidth(c.key(), maxRows)}));
+        m_header->resizeSection(
+            logical, std::max({std::min(width, 1000), c.minWidth, contentMinimumWidth(c.key(), maxRows)}));
     }
     fitHeightsToContent(maxRows);
 }
@@ -925,7 +948,8 @@ namespace {
 // fractional glyph widths (a text exactly as wide as its box is elided by the text layout).
 constexpr int kCellTextPadding = 14;
 constexpr int kHeaderTextPadding = 12;
-constexpr int kLongestUnbrokenWord = 260;     // a longer word may be broken: a description must not widen a grid for ever
+constexpr int kLongestUnbrokenWord =
+    260; // a longer word may be broken: a description must not widen a grid for ever
 constexpr int kMaxRowsFittedOneByOne = 5000; // beyond that, rows share one height
 constexpr int kCustomCellSideMargin = 10;    // PaintMultilineCell's default
 
@@ -943,7 +967,8 @@ int widestWord(const QFontMetrics& metrics, const QString& text)
     for (qsizetype i = 0; i <= text.size(); ++i) {
         if (i == text.size() || text[i].isSpace()) {
             if (i > start)
-                widest = std::max(widest, metrics.horizontalAdvance(QStringView(text).mid(start, i - start).toString()));
+                widest = std::max(
+                    widest, metrics.horizontalAdvance(QStringView(text).mid(start, i - start).toString()));
             start = i + 1;
         }
     }
@@ -967,6 +992,17 @@ bool unbreakable(const QVariant& value)
 
 } // namespace
 
+void VelunGrid::widenToContent(int maxRows)
+{
+    const QStringList keys = visibleColumns();
+    const std::vector<int> minimums = contentMinimumWidths(keys, maxRows);
+    UpdatesSuspended suspended(m_view);
+    for (qsizetype i = 0; i < keys.size(); ++i)
+        if (columnWidth(keys[i]) < minimums[static_cast<size_t>(i)])
+            setColumnWidth(keys[i], minimums[static_cast<size_t>(i)]);
+    fitHeightsToContent(maxRows);
+}
+
 std::vector<int> VelunGrid::contentMinimumWidths(const QStringList& keys, int maxRows) const
 {
     const QFontMetrics headerMetrics(headerFontOf(m_header));
@@ -986,13 +1022,18 @@ std::vector<int> VelunGrid::contentMinimumWidths(const QStringList& keys, int ma
             width += kFilterButtonWidth; // an active filter keeps its button in view
         switch (c.kind) {
         case CellKind::Icon:
-        case CellKind::CheckBox: width = std::max(width, kIconSize + 12); break;
-        case CellKind::Button: width = std::max(width, cellMetrics.horizontalAdvance(c.buttonText) + 40); break;
+        case CellKind::CheckBox:
+            width = std::max(width, kIconSize + 12);
+            break;
+        case CellKind::Button:
+            width = std::max(width, cellMetrics.horizontalAdvance(c.buttonText) + 40);
+            break;
         case CellKind::Custom:
             if (c.cellText) {
                 for (int r = 0; r < rows; ++r)
                     for (const QString& line : c.cellText(sourceRowAt(r)).split(u'\n'))
-                        width = std::max(width, cellMetrics.horizontalAdvance(line) + 2 * kCustomCellSideMargin + 2);
+                        width = std::max(width,
+                                         cellMetrics.horizontalAdvance(line) + 2 * kCustomCellSideMargin + 2);
             }
             break;
         case CellKind::Text:
@@ -1004,15 +1045,18 @@ std::vector<int> VelunGrid::contentMinimumWidths(const QStringList& keys, int ma
                 const int need = unbreakable(index.data(Qt::EditRole)) || c.elide
                                      ? cellMetrics.horizontalAdvance(text)
                                      : std::min(widestWord(cellMetrics, text), kLongestUnbrokenWord);
-                width = std::max(width, std::min(need, c.elide ? kLongestUnbrokenWord : need) + kCellTextPadding);
+                width =
+                    std::max(width, std::min(need, c.elide ? kLongestUnbrokenWord : need) + kCellTextPadding);
             }
             break;
         }
-        const QString footer = m_footer->isVisible() || !m_summaries.empty() ? m_footer->text(logical) : QString();
+        const QString footer =
+            m_footer->isVisible() || !m_summaries.empty() ? m_footer->text(logical) : QString();
         if (!footer.isEmpty()) {
             QFont footerFont = m_footer->font();
             footerFont.setBold(true); // as the footer draws its sums
-            width = std::max(width, QFontMetrics(footerFont).horizontalAdvance(footer) + kCellTextPadding + 2);
+            width =
+                std::max(width, QFontMetrics(footerFont).horizontalAdvance(footer) + kCellTextPadding + 2);
         }
         minimums.push_back(std::max(width, c.minWidth));
     }
@@ -1025,7 +1069,7 @@ int VelunGrid::contentMinimumWidth(QStringView key, int maxRows) const
 }
 
 int VelunGrid::rowHeightNeeded(int viewRow, const QList<std::pair<int, int>>& wrappedColumns,
-                                const QFontMetrics& metrics) const
+                               const QFontMetrics& metrics) const
 {
     int height = m_baseRowHeight;
     for (const QString& key : visibleColumns()) {
@@ -1038,7 +1082,8 @@ int VelunGrid::rowHeightNeeded(int viewRow, const QList<std::pair<int, int>>& wr
     for (const auto& [logical, textWidth] : wrappedColumns) {
         const QModelIndex index = m_proxy->index(viewRow, logical);
         const QString text = index.data(Qt::DisplayRole).toString();
-        if (text.isEmpty() || unbreakable(index.data(Qt::EditRole)) || metrics.horizontalAdvance(text) <= textWidth)
+        if (text.isEmpty() || unbreakable(index.data(Qt::EditRole)) ||
+            metrics.horizontalAdvance(text) <= textWidth)
             continue;
         const QRect box = metrics.boundingRect(QRect(0, 0, textWidth, 100000), Qt::TextWordWrap, text);
         height = std::max(height, box.height() + 8);
@@ -1056,10 +1101,11 @@ void VelunGrid::fitHeightsToContent(int maxRows)
         const int logical = columnIndex(key);
         const GridColumn& c = m_columns[static_cast<size_t>(logical)];
         const int width = m_header->sectionSize(logical);
-        const int captionWidth = width - kHeaderTextPadding - (m_proxy->hasFilter(logical) ? kFilterButtonWidth : 0);
+        const int captionWidth =
+            width - kHeaderTextPadding - (m_proxy->hasFilter(logical) ? kFilterButtonWidth : 0);
         if (captionWidth > 0 && !c.headerText().isEmpty()) {
-            const QRect caption = headerMetrics.boundingRect(QRect(0, 0, captionWidth, 10000),
-                                                             Qt::AlignCenter | Qt::TextWordWrap, c.headerText());
+            const QRect caption = headerMetrics.boundingRect(
+                QRect(0, 0, captionWidth, 10000), Qt::AlignCenter | Qt::TextWordWrap, c.headerText());
             headerHeight = std::max(headerHeight, caption.height() + 10);
         }
         if (c.kind == CellKind::Text && !c.elide && width > 10)
@@ -1218,7 +1264,8 @@ void FitColumnsByWeightAlways(VelunGrid& grid, int margin)
     std::vector<int> weights;
     for (const QString& key : keys)
         weights.push_back(grid.columns()[static_cast<size_t>(grid.columnIndex(key))].weight);
-    const std::vector<int> widths = WeightedWidths(weights, grid.width(), margin, grid.contentMinimumWidths(keys));
+    const std::vector<int> widths =
+        WeightedWidths(weights, grid.width(), margin, grid.contentMinimumWidths(keys));
     if (widths.empty())
         return;
     UpdatesSuspended suspended(grid.view());
@@ -1237,11 +1284,11 @@ void FitColumnsByWeight(VelunGrid& grid, int margin)
         grid.bestFitColumns();
 }
 
-void PaintMultilineCell(QPainter& painter, const QStyleOptionViewItem& option, int sourceRow, const QString& text,
-                        int sideMargin)
+void PaintMultilineCell(QPainter& painter, const QStyleOptionViewItem& option, int sourceRow,
+                        const QString& text, int sideMargin)
 {
     const bool selected = option.state & QStyle::State_Selected;
-    const QColor ground = selected              ? option.palette.color(QPalette::Highlight)
+    const QColor ground = selected               ? option.palette.color(QPalette::Highlight)
                           : (sourceRow % 2 != 0) ? option.palette.color(QPalette::AlternateBase)
                                                  : option.palette.color(QPalette::Base);
     painter.fillRect(option.rect, ground);

@@ -9,7 +9,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <vector>
 
@@ -29,7 +28,11 @@ struct ColumnRule;
 
 struct FooterSummary
 {
-    enum class Kind { Count, Sum };
+    enum class Kind
+    {
+        Count,
+        Sum
+    };
     QString field; // the column (key) the summary stands under; Sum adds that column's values
     Kind kind = Kind::Sum;
 };
@@ -38,7 +41,11 @@ class VelunGrid : public QWidget
 {
     Q_OBJECT
 public:
-    enum class Selection { WholeRow, SingleCell };
+    enum class Selection
+    {
+        WholeRow,
+        SingleCell
+    };
 
     explicit VelunGrid(QWidget* parent = nullptr);
     ~VelunGrid() override;
@@ -106,6 +113,9 @@ public:
     // cut (up to a limit), an icon whole. Layouts never go below it.
     int contentMinimumWidth(QStringView key, int maxRows = 500) const;
     std::vector<int> contentMinimumWidths(const QStringList& keys, int maxRows = 500) const;
+    // Widens each visible column that is narrower than its longest word (header or cell) needs, so that
+    // no word is broken; wider columns keep their width.
+    void widenToContent(int maxRows = 500);
     // Rows and the header grow from their set heights to what their wrapped texts need at the
     // present widths (the first maxRows rows decide; rows stay one height). Layouts end with it.
     void fitHeightsToContent(int maxRows = 500);
@@ -147,7 +157,8 @@ private:
     void updateFooter();
     void layoutFooter();
     void applyAutoWidth();
-    int rowHeightNeeded(int viewRow, const QList<std::pair<int, int>>& wrappedColumns, const QFontMetrics& metrics) const;
+    int rowHeightNeeded(int viewRow, const QList<std::pair<int, int>>& wrappedColumns,
+                        const QFontMetrics& metrics) const;
     void showFilterMenu(int column, const QPoint& globalPos);
     QModelIndex sourceIndex(const QModelIndex& viewIndex) const;
 
@@ -207,7 +218,7 @@ void FitColumnsByWeightAlways(VelunGrid& grid, int margin);
 
 // The shared look of a custom text cell: the row's ground (selection, odd or even), the text
 // right-aligned, vertically centred, on several lines, `sideMargin` pixels in from both sides.
-void PaintMultilineCell(QPainter& painter, const QStyleOptionViewItem& option, int sourceRow, const QString& text,
-                        int sideMargin = 10);
+void PaintMultilineCell(QPainter& painter, const QStyleOptionViewItem& option, int sourceRow,
+                        const QString& text, int sideMargin = 10);
 
 } // namespace velun

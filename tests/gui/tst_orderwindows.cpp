@@ -16,6 +16,7 @@
 #include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/adminrun.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <QSpinBox>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTest>
 #include <cmath>
 
@@ -189,6 +191,9 @@ private slots:
                            {appserver::kDemoDealerCustomer}));
         QCOMPARE(list.value(0, list.columnIndex(u"IDNO"_qs)).toLongLong(), m_order);
         QCOMPARE(list.value(0, list.columnIndex(u"DURUM"_qs)).toString(), u"Parçalı Hazırlandı"_qs);
+        // The date is never broken inside: its column is at least as wide as the day.
+        const QFontMetrics cells(orders.cxGrid3->view()->font());
+        QVERIFY(orders.cxGrid3->columnWidth(u"TARIH") > cells.horizontalAdvance(u"13.12.2026"_qs));
 
         const QList<StoredLine> stored = storedLines(server(), m_order);
         Tayrinti_siparis detail(nullptr, 3);
@@ -275,10 +280,12 @@ private slots:
         // Change the second line's balance from 4 to 2.
         focusLine(stored[1].sirano);
         dialogs.answerNext(TMsgDlgBtn::mbYes);
-        test::onNextModal([](QWidget* window) {
+        const QString secondName = m_items[1].adi;
+        test::onNextModal([secondName](QWidget* window) {
             auto* d = qobject_cast<Tbakiyedegistir*>(window);
             QVERIFY(d);
             QCOMPARE(d->eskiBakiye->text(), u"4"_qs);
+            QCOMPARE(d->aciklama->text(), secondName); // the line has no note of its own: the item's name
             d->adet->setValue(2);
             QTest::keyClick(d->adet, Qt::Key_Return);
         });

@@ -348,6 +348,7 @@ private slots:
     {
         QFETCH(int, command);
         QFETCH(QString, title);
+        QVERIFY(QDir(m_documents).removeRecursively()); // a new account has no documents folder yet
         ServerCase c(appserver::kDemoManagerMachine);
         c.w.sBitBtn2Click();
         c.w.cxGrid1->setFocusedCell(0, u"CARIKOD");
