@@ -432,9 +432,10 @@ void Tseccari::report(qint32 raporno, bool needsRow, bool twoDates)
 QString Tseccari::RaporIndir(qint32 raporno, qint32 carino, const QString& saticiadi, const QDate& tarih1,
                              const QDate& tarih2)
 {
+    const QString folder = DocumentsFolder();
+    QDir().mkpath(folder); // a new account may not have the folder yet: the report must not be lost for that
     const QString path =
-        QDir(DocumentsFolder())
-            .filePath(QStringLiteral("rapor") + QString::number(raporno + carino) + u".pdf"_qs);
+        QDir(folder).filePath(QStringLiteral("rapor") + QString::number(raporno + carino) + u".pdf"_qs);
     QFile::remove(path);
     try {
         bag->open();

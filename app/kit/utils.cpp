@@ -423,11 +423,7 @@ QString FindChromePath()
 
 QString DocumentsFolder()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    // A new account may not have the folder yet; a report saved there must not fail for that.
-    if (!folder.isEmpty())
-        QDir().mkpath(folder);
-    return folder;
+    return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
 }
 
 QString DataFolder()
