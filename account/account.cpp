@@ -1,6 +1,8 @@
 #include "account/account.h"
 
+#include "account/cariekstre.h"
 #include "account/oncekisiparisler.h"
+#include "account/sanalpos.h"
 #include "account/tbakiyesiparisler.h"
 #include "account/tseccari.h"
 #include "app/kit/featurehost.h"
@@ -65,6 +67,10 @@ void InstallAccount(FeatureHost& host)
     // The tabs go into the window's pages; a host without them (a login window alone) gets the commands only.
     if (host.page(u"sonceki"))
         new TOncekiSiparisler(host);
+    if (host.page(u"sccariekstre"))
+        new TCariEkstre(host);
+    if (host.page(u"skredikarti"))
+        new TSanalPos(host);
     if (host.page(u"sTabbakiyeler"))
         new TBakiyelerSekmesi(host);
     // The backorders of the current customer, modal (from the order list and the stock list).

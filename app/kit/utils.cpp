@@ -30,6 +30,7 @@ namespace {
 
 platform::Hook<MessageDialogHook> g_dialogHook;
 platform::Hook<SystemSoundHook> g_soundHook;
+platform::Hook<ProgramStartHook> g_programStartHook;
 
 constexpr int kMessageFontPointSize = 15;
 
@@ -409,6 +410,12 @@ QString FindChromePath()
                   QStringLiteral("C:\\Users\\") + WindowsUserName() +
                       QStringLiteral("\\AppData\\Local\\Google\\Chrome\\Application\\chrome.exe")};
 #else
+    for (const QString& name : {QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
+                                QStringLiteral("chromium"), QStringLiteral("chromium-browser")}) {
+        const QString found = QStandardPaths::findExecutable(name);
+        if (!found.isEmpty())
+            return found;
+    }
     candidates = {
         QStringLiteral("/usr/bin/google-chrome"),    QStringLiteral("/usr/bin/google-chrome-stable"),
         QStringLiteral("/opt/google/chrome/chrome"), QStringLiteral("/usr/bin/chromium"),
@@ -419,6 +426,18 @@ QString FindChromePath()
             return path;
     }
     return {};
+}
+
+bool StartProgram(const QString& program, const QStringList& arguments)
+{
+    if (const ProgramStartHook hook = g_programStartHook.get())
+        return hook(program, arguments);
+    return QProcess::startDetached(program, arguments);
+}
+
+ProgramStartHook setProgramStartHook(ProgramStartHook hook)
+{
+    return g_programStartHook.exchange(std::move(hook));
 }
 
 QString DocumentsFolder()

@@ -2,6 +2,7 @@
 // Helpers every window uses: the Turkish message dialog, URL and folder helpers, the browser lookup.
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 
 #include <functional>
@@ -42,7 +43,16 @@ using MessageDialogHook = std::function<std::optional<TMsgDlgBtn>(const MessageD
 MessageDialogHook setMessageDialogHook(MessageDialogHook hook);
 
 QString UrlEncode(const QString& url);
+// The browser's program file: on Windows the Chrome installation places; elsewhere Chrome or
+// Chromium found on the PATH (google-chrome, google-chrome-stable, chromium, chromium-browser),
+// then their usual install places. Empty text when there is none.
 QString FindChromePath();
+
+// Starts a program with its arguments, detached, the way the shell's "open" starts a browser.
+// Tests install a hook so that no program starts; the hook's answer is returned instead.
+bool StartProgram(const QString& program, const QStringList& arguments);
+using ProgramStartHook = std::function<bool(const QString& program, const QStringList& arguments)>;
+ProgramStartHook setProgramStartHook(ProgramStartHook hook);
 QString DocumentsFolder();
 // The user's configuration folder + "/VELUN", created when missing.
 QString DataFolder();

@@ -242,6 +242,7 @@ private slots:
     void urlEncode();
     void dataFolderCreated();
     void findChromePath();
+    void findChromePathOnThePath();
 
     void errorHandler_data();
     void errorHandler();
@@ -570,7 +571,35 @@ void TstUtils::findChromePath()
     const QStringList places{QStringLiteral("/usr/bin/google-chrome"),     QStringLiteral("/usr/bin/google-chrome-stable"),
                              QStringLiteral("/opt/google/chrome/chrome"),  QStringLiteral("/usr/bin/chromium"),
                              QStringLiteral("/usr/bin/chromium-browser"), QStringLiteral("/snap/bin/chromium")};
-    QVERIFY(places.contains(path));
+    const QStringList names{QStringLiteral("google-chrome"), QStringLiteral("google-chrome-stable"),
+                            QStringLiteral("chromium"), QStringLiteral("chromium-browser")};
+    QVERIFY2(places.contains(path) || names.contains(QFileInfo(path).fileName()), qPrintable(path));
+}
+
+// On the desktop the browser on the PATH is found first, Chrome before Chromium.
+void TstUtils::findChromePathOnThePath()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows looks in the Chrome installation places only");
+#else
+    QTemporaryDir bin;
+    const auto program = [&](const QString& name) {
+        QFile f(bin.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        QVERIFY(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    };
+    const QByteArray previous = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8());
+    program(QStringLiteral("chromium-browser"));
+    const QString chromium = FindChromePath();
+    program(QStringLiteral("google-chrome"));
+    const QString chrome = FindChromePath();
+    qputenv("PATH", previous);
+    QCOMPARE(chromium, bin.filePath(QStringLiteral("chromium-browser")));
+    QCOMPARE(chrome, bin.filePath(QStringLiteral("google-chrome")));
+#endif
 }
 
 void TstUtils::errorHandler_data()

@@ -55,12 +55,14 @@ MainWindowFixture::~MainWindowFixture()
 void MainWindowFixture::prepareProgram()
 {
     platform::setPauseFunction([](std::chrono::milliseconds) {});
+    setProgramStartHook([](const QString&, const QStringList&) { return false; }); // no browser ever starts
     ApplyVelunStyle(*qobject_cast<QApplication*>(QCoreApplication::instance())); // as the program runs
 }
 
 void MainWindowFixture::finishProgram()
 {
     platform::setPauseFunction({});
+    setProgramStartHook({});
 }
 
 TestServerOptions MainWindowFixture::defaultServerOptions()
