@@ -113,6 +113,7 @@ TCariEkstre::TCariEkstre(FeatureHost& host) : QObject(&host), m_host(host)
     cxGrid5->setColumns(StatementColumns());
     cxGrid5->setDataset(&host.dataset(u"EKSTRE"));
     cxGrid5->setSortingEnabled(false); // the balance follows the server's row order
+    cxGrid5->setAutoColumnWidth(true); // the columns share the tab's width: no sideways scrolling
     cxGrid5->setIncrementalSearch(true);
     cxGrid5->setRowHeight(40);
     cxGrid5->setHeaderHeight(40);

@@ -60,6 +60,9 @@ public:
     void sccariekstreShow(); // the load; nothing while the previous one still runs
     bool loading() const { return m_loading; }
     void HareketIncele1Click();
+    // The completion of a load on the user-interface thread: balances, money format, the grid back
+    // with its columns widened to their content, and the message after a failure.
+    void finishLoad(bool error);
 
     // Where a movement leads; the detail windows unless a test replaces them.
     std::function<void(qint32 idno)> openInvoice;
@@ -69,7 +72,6 @@ signals:
     void loadFinished(bool ok);
 
 private:
-    void finishLoad(bool error);
     FeatureHost& m_host;
     bool m_loading = false;
 };

@@ -14,8 +14,10 @@
 #include "server/resultvalues.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
+#include "tests/gui/support/readability.h"
 
 #include <QAbstractItemModel>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -251,13 +253,16 @@ private slots:
         QCOMPARE(tab->popekstre->actions().size(), 1);
         QCOMPARE(tab->HareketIncele->text(), u"Hareket İncele"_qs);
 
+        grid.beginLoad(); // as a load starts; the rows come as the worker would copy them
         fillStatement(f->EKSTRE, {{u"Satış Faturası"_qs, 1000.50, 0, 11},
                                   {u"Tahsilat"_qs, 0, 400.25, 12},
                                   {u"tahsilat"_qs, 0, 100, 13},
                                   {u"Tediye"_qs, 50, 0, 14},
                                   {u"İade Faturası"_qs, 0, 700, 15}});
-        BakiyeHesapla(f->EKSTRE);
-        SetFloatDisplayFormat(f->EKSTRE);
+        test::MessageDialogRecorder dialogs;
+        tab->finishLoad(false);
+        QCOMPARE(dialogs.count(), 0);
+        QVERIFY(grid.isEnabled());
         QCOMPARE(grid.footerText(u"BORC"), u"1.050,50"_qs);
         QCOMPARE(grid.footerText(u"ALACAK"), u"1.200,25"_qs);
         QCOMPARE(grid.displayText(4, u"BAKIYE"), u"-149,75"_qs);
@@ -279,6 +284,19 @@ private slots:
         QCOMPARE(opened,
                  (QList<std::pair<QString, int>>{
                      {u"fatura"_qs, 11}, {u"tahsilat"_qs, 12}, {u"tahsilat"_qs, 14}, {u"fatura"_qs, 15}}));
+
+        // At 1366 × 768 nothing in the grid is cut: dates, amounts, captions, the footer sums.
+        f->sPageControl1->setCurrentWidget(f->sccariekstre);
+        QTRY_VERIFY_WITH_TIMEOUT(!tab->loading(), 20000); // the load the showing starts (not answered here)
+        grid.beginLoad();
+        fillStatement(f->EKSTRE, {{u"Devir Bakiyesi"_qs, 1234567.89, 0, 1},
+                                  {u"Satış Faturası"_qs, 98765.43, 0, 2},
+                                  {u"Tahsilat"_qs, 0, 1433333.32, 3}});
+        tab->finishLoad(false);
+        QApplication::processEvents();
+        QVERIFY2(test::cutTexts(grid).isEmpty(), qPrintable(test::cutTexts(grid).join(u'\n')));
+        QVERIFY(!test::saveScreenshot(f.get(), u"account-statement"_qs).isEmpty());
+        QCOMPARE(grid.displayText(2, u"BAKIYE"), u"-100.000,00"_qs);
     }
 
     // A load that cannot reach the server keeps the rows it had, computes their balances again and
@@ -362,6 +380,12 @@ private slots:
         // The widest amount shows whole.
         const QFontMetrics metrics(w.cxGrid2->view()->font());
         QVERIFY(w.cxGrid2->columnWidth(u"STOKHAR_NETTLTUTAR") >= metrics.horizontalAdvance(u"37.036,50"_qs));
+        // As it opens on a 1366 × 768 screen: nothing cut.
+        w.resize(1366 - 80, 768 - 150);
+        w.show();
+        QApplication::processEvents();
+        QVERIFY2(test::cutTexts(*w.cxGrid2).isEmpty(), qPrintable(test::cutTexts(*w.cxGrid2).join(u'\n')));
+        QVERIFY(!test::saveScreenshot(&w, u"invoice-detail"_qs).isEmpty());
     }
 
     // "PDF Al" only for a collection with a linked card payment.
@@ -391,6 +415,34 @@ private slots:
         w.sirano = sirano;
         w.Goster();
         QCOMPARE(!w.belgeyaz->isHidden(), pdf);
+    }
+
+    // "PDF Al" on a connection that cannot be opened: the error reaches the caller (the default error
+    // handler), the older receipt is gone and nothing is opened.
+    void receiptWithoutConnection()
+    {
+        Tayrinti_tahsilat w(nullptr);
+        ServerConnection con;
+        con.Params.setValue(connparam::HostName, u"127.0.0.1"_qs);
+        con.Params.setValue(connparam::Port, u"1"_qs); // nothing listens there
+        w.con = &con;
+        w.sirano = 9;
+        QStringList opened;
+        w.openFile = [&](const QString& path) { opened << path; };
+        const QString path = ReceiptPath(9);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("%PDF-1.4 eski makbuz");
+        old.close();
+        bool raised = false;
+        try {
+            w.belgeyazClick();
+        } catch (const std::exception&) {
+            raised = true;
+        }
+        QVERIFY(raised);
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(opened.isEmpty());
     }
 
     // --- The receipt -----------------------------------------------------------------------------
