@@ -126,15 +126,19 @@ std::vector<GridColumn> InvoiceLineColumns()
 std::vector<GridColumn> CollectionColumns()
 {
     using S = ColumnState;
-    constexpr auto col = Column;
-    // The headers show the field names.
+    // The headers show the field names; the nominal widths give the description the most room.
+    const auto col = [](const char16_t* field, ColumnState state, int width) {
+        GridColumn c = Column(field, u"", 1, state);
+        c.width = width;
+        return c;
+    };
     return {
-        col(u"Tarih", u"", 1, S::Shown),      col(u"Türü", u"", 1, S::Shown),
-        col(u"Cins", u"", 1, S::Shown),       col(u"EvrakNo", u"", 1, S::Offered),
-        col(u"Vade", u"", 1, S::Shown),       col(u"Tutar", u"", 1, S::Shown),
-        col(u"Kur", u"", 1, S::NeverOffered), col(u"KurTL", u"", 1, S::NeverOffered),
-        col(u"Açıklama", u"", 1, S::Shown),   col(u"Döviz Tutar", u"", 1, S::NeverOffered),
-        col(u"Ref", u"", 1, S::Offered),      col(u"Saat", u"", 1, S::Offered),
+        col(u"Tarih", S::Shown, 90),      col(u"Türü", S::Shown, 110),
+        col(u"Cins", S::Shown, 110),      col(u"EvrakNo", S::Offered, 110),
+        col(u"Vade", S::Shown, 90),       col(u"Tutar", S::Shown, 120),
+        col(u"Kur", S::NeverOffered, 50), col(u"KurTL", S::NeverOffered, 80),
+        col(u"Açıklama", S::Shown, 320),  col(u"Döviz Tutar", S::NeverOffered, 100),
+        col(u"Ref", S::Offered, 80),      col(u"Saat", S::Offered, 60),
     };
 }
 

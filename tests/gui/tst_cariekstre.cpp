@@ -6,6 +6,7 @@
 #include "account/sanalpos.h"
 #include "app/core/clientconfig.h"
 #include "app/kit/featurehost.h"
+#include "app/kit/spreadsheetexport.h"
 #include "app/kit/utils.h"
 #include "app/kit/velungrid.h"
 #include "app/tform1.h"
@@ -413,8 +414,30 @@ private slots:
         QCOMPARE(view->model()->headerData(w.cxGrid2->columnIndex(u"Türü"), Qt::Horizontal).toString(),
                  u"Türü"_qs);
         w.sirano = sirano;
+        w.TAH.setLocale(kTurkish);
+        w.TAH.setColumns({{u"Tarih"_qs, FieldType::Text},
+                          {u"Türü"_qs, FieldType::Text},
+                          {u"Cins"_qs, FieldType::Text},
+                          {u"EvrakNo"_qs, FieldType::Text},
+                          {u"Vade"_qs, FieldType::Text},
+                          {u"Tutar"_qs, FieldType::Double},
+                          {u"Kur"_qs, FieldType::Text},
+                          {u"KurTL"_qs, FieldType::Double},
+                          {u"Açıklama"_qs, FieldType::Text},
+                          {u"Döviz Tutar"_qs, FieldType::Double},
+                          {u"Ref"_qs, FieldType::Text},
+                          {u"Saat"_qs, FieldType::Text}});
+        w.TAH.appendRow(Row{u"15.03.2026"_qs, u"Tahsilat"_qs, u"Kredi Kartı"_qs, u"SPOS000001"_qs,
+                            u"15.03.2026"_qs, 125430.75, u"TL"_qs, 1.0, u"Sanal pos ile ödeme"_qs, 0.0,
+                            u"R1"_qs, u"10:42"_qs});
         w.Goster();
         QCOMPARE(!w.belgeyaz->isHidden(), pdf);
+        QCOMPARE(w.cxGrid2->displayText(0, u"Tutar"), u"125.430,75"_qs);
+        w.show();
+        QApplication::processEvents();
+        QVERIFY2(test::cutTexts(*w.cxGrid2).isEmpty(), qPrintable(test::cutTexts(*w.cxGrid2).join(u'\n')));
+        if (pdf)
+            QVERIFY(!test::saveScreenshot(&w, u"collection-detail"_qs).isEmpty());
     }
 
     // "PDF Al" on a connection that cannot be opened: the error reaches the caller (the default error
@@ -443,6 +466,51 @@ private slots:
         QVERIFY(raised);
         QVERIFY(!QFile::exists(path));
         QVERIFY(opened.isEmpty());
+    }
+
+    // "Excel Kaydet" in both windows: the grid to the chosen name as .xls; a cancelled dialog writes nothing.
+    void excelExport_data()
+    {
+        QTest::addColumn<bool>("invoice");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("invoice, saved") << true << false;
+        QTest::newRow("invoice, cancelled") << true << true;
+        QTest::newRow("collection, saved") << false << false;
+        QTest::newRow("collection, cancelled") << false << true;
+    }
+    void excelExport()
+    {
+        QFETCH(bool, invoice);
+        QFETCH(bool, cancel);
+        QTemporaryDir dir;
+        const QString chosen = dir.filePath(u"ekstre.xlsx"_qs);
+        QString filter;
+        const SaveDialogHook previous =
+            setSaveDialogHook([&](const SaveDialogRequest& request) -> std::optional<QString> {
+                filter = request.nameFilter;
+                if (cancel)
+                    return std::nullopt;
+                return chosen;
+            });
+        Tayrinti_fatura fatura(nullptr);
+        Tayrinti_tahsilat tahsilat(nullptr);
+        if (invoice) {
+            fatura.fatura.setColumns(
+                {{u"OEMNO"_qs, FieldType::Text}, {u"STOKHAR_MIKTAR"_qs, FieldType::Double}});
+            fatura.fatura.appendRow(Row{u"OEM-1"_qs, 2.0});
+            fatura.ExcelKaydet->click();
+        } else {
+            tahsilat.TAH.setColumns({{u"Tarih"_qs, FieldType::Text}, {u"Tutar"_qs, FieldType::Double}});
+            tahsilat.TAH.appendRow(Row{u"15.03.2026"_qs, 2500.0});
+            tahsilat.ExcelKaydet->click();
+        }
+        setSaveDialogHook(previous);
+        QVERIFY2(filter.contains(u"*.xls*"_qs), qPrintable(filter));
+        if (cancel) {
+            QVERIFY(QDir(dir.path()).isEmpty());
+        } else {
+            QVERIFY(QFileInfo(dir.filePath(u"ekstre.xls"_qs)).size() > 0);
+        }
     }
 
     // --- The receipt -----------------------------------------------------------------------------
