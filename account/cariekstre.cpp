@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace velun {
 
@@ -57,10 +58,14 @@ std::vector<RunningBalance> RunningBalances(const std::vector<std::pair<double, 
 {
     std::vector<RunningBalance> out;
     out.reserve(borcAlacak.size());
-    double bakiye = 0;
+    // Summed in whole kuruş: plain double sums drift, and a statement that cancels out would read
+    // "0,00" with the side "A" of a remainder far below a kuruş.
+    const auto kurus = [](double amount) { return std::llround(amount * 100.0); };
+    long long bakiye = 0;
     for (const auto& [borc, alacak] : borcAlacak) {
-        bakiye = bakiye + (borc - alacak);
-        out.push_back({bakiye, BalanceSide(bakiye)});
+        bakiye += kurus(borc) - kurus(alacak);
+        const double tl = static_cast<double>(bakiye) / 100.0;
+        out.push_back({tl, BalanceSide(tl)});
     }
     return out;
 }

@@ -152,6 +152,10 @@ private slots:
             << QStringList{u"A"_qs, u"B"_qs, u"A"_qs, u"A"_qs};
         QTest::newRow("both sides in one row") << QList<double>{200, 50} << QList<double>{50, 200}
                                                << QList<double>{150, 0} << QStringList{u"B"_qs, u" "_qs};
+        // Plain double sums leave about -2e-10 here: the balance must read 0 with no side.
+        QTest::newRow("a statement that cancels out")
+            << QList<double>{1234567.89, 98765.43, 0} << QList<double>{0, 0, 1333333.32}
+            << QList<double>{1234567.89, 1333333.32, 0} << QStringList{u"B"_qs, u"B"_qs, u" "_qs};
         QTest::newRow("no movements")
             << QList<double>{} << QList<double>{} << QList<double>{} << QStringList{};
     }
