@@ -131,7 +131,7 @@ private slots:
                                          u"ALACAK"_qs, u"KUR"_qs, u"BAKIYE"_qs, u"D"_qs, u"IDNO"_qs,
                                          u"ACIKLAMA"_qs, u"VADETARIHI"_qs}));
         const qint64 rows = scalar(u"SELECT COUNT(*) FROM cari_hareketler WHERE CARINO = ?"_qs, {kTestCustomer}).toLongLong();
-        QVERIFY2(rows >= 5, qPrintable(QString::number(rows)));
+        QVERIFY2(rows > 20, qPrintable(QString::number(rows)));
         QCOMPARE(t.rows.size(), rows);
         qint64 balance = 0;
         for (qsizetype i = 0; i < t.rows.size(); ++i) {
@@ -157,6 +157,53 @@ private slots:
                 kinds << r.value(u"TURADI"_qs).toString();
         for (const QString& kind : {u"Devir Bakiyesi"_qs, u"Satış Faturası"_qs, u"İade Faturası"_qs, u"Tahsilat"_qs})
             QVERIFY2(kinds.contains(kind), qPrintable(kinds.join(u", ")));
+    }
+
+    // A year of business: collections of every kind with their rows, every card collection with a
+    // receipt, a collection in euros, and one customer that is owed money.
+    void demoAccountsOfAYear()
+    {
+        const QDate first = scalar(u"SELECT MIN(TARIH) FROM cari_hareketler"_qs).toDate();
+        const QDate last = scalar(u"SELECT MAX(TARIH) FROM cari_hareketler"_qs).toDate();
+        QVERIFY2(first.daysTo(last) >= 350, qPrintable(first.toString() + last.toString()));
+        QSqlQuery kinds = sql(u"SELECT DISTINCT t.TURU FROM tahsilat_satirlari t ORDER BY 1"_qs);
+        QStringList seen;
+        while (kinds.next())
+            seen << kinds.value(0).toString();
+        for (const QString& kind : {u"Nakit"_qs, u"Çek"_qs, u"Havale"_qs, u"Kredi Kartı"_qs})
+            QVERIFY2(seen.contains(kind), qPrintable(seen.join(u", ")));
+        QVERIFY(scalar(u"SELECT COUNT(*) FROM tahsilat_satirlari WHERE TURU = 'Çek' AND VADE IS NOT NULL AND EVRAKNO <> ''"_qs).toInt() > 0);
+        QVERIFY(scalar(u"SELECT COUNT(*) FROM tahsilat_satirlari WHERE KUR = 'EUR' AND DOVIZTUTAR > 0"_qs).toInt() > 0);
+
+        // Every collection's rows add up to its movement; every card collection has its receipt.
+        QSqlQuery collections = sql(u"SELECT h.IDNO, h.CARINO, h.BORC + h.ALACAK FROM cari_hareketler h "
+                                    "WHERE h.TURADI IN ('Tahsilat', 'Tediye') ORDER BY h.IDNO"_qs);
+        int cards = 0;
+        while (collections.next()) {
+            const int id = collections.value(0).toInt();
+            const Table rows = tableOf(m_proxy->Tahsilat(id));
+            qint64 sum = 0;
+            bool card = false;
+            for (const Line& r : rows.rows) {
+                sum += kurus(r.value(u"Tutar"_qs));
+                card = card || r.value(u"Türü"_qs).toString() == u"Kredi Kartı"_qs;
+            }
+            QCOMPARE(sum, kurus(collections.value(2)));
+            const int payment = m_proxy->SanalposSiranoVer(id);
+            QCOMPARE(payment > 0, card);
+            if (payment > 0) {
+                ++cards;
+                qint64 size = 0;
+                QVERIFY(receipt(payment, size).startsWith("%PDF-"));
+            }
+        }
+        QVERIFY2(cards >= 5, qPrintable(QString::number(cards)));
+
+        // Işık Motor is owed 1,250.00.
+        const Table statement = tableOf(m_proxy->CariEkstreVer(1005));
+        QVERIFY(!statement.rows.isEmpty());
+        QCOMPARE(kurus(statement.rows.last().value(u"BAKIYE"_qs)), -125000);
+        QCOMPARE(statement.rows.last().value(u"D"_qs).toString(), u"A"_qs);
     }
 
     // A customer of its own: the rows (100, 0), (0, 30), (0, 70), (0, 10) and a half kuruş that is not one.
@@ -224,7 +271,7 @@ private slots:
             // Another customer's number shows nothing of it.
             QCOMPARE(tableOf(m_proxy->FaturaGetir(kEvenCustomer, id)).rows.size(), 0);
         }
-        QVERIFY2(invoices >= 2, qPrintable(QString::number(invoices)));
+        QVERIFY2(invoices >= 8, qPrintable(QString::number(invoices)));
     }
 
     // The rows of a collection by the names the detail window shows, and its card payment.
