@@ -10,6 +10,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerOrderMethods(dispatcher);
     registerReportMethods(dispatcher);
     registerSelectionMethods(dispatcher);
+    registerStatementMethods(dispatcher);
 }
 
 } // namespace velun::appserver

@@ -160,14 +160,23 @@ QStringList bucketCells(const Receivables& r)
     return cells;
 }
 
+} // namespace
+
+QString distributorName(store::Store& store)
+{
+    const QString distributor = store.setting(kDistributorKey).trimmed();
+    return distributor.isEmpty() ? kDefaultDistributor : distributor;
+}
+
+namespace {
+
 // ---- the reports ------------------------------------------------------------------------------------
 
 ReportHeader headerFor(store::Store& store, const QString& title, const QStringList& lines,
                        const QDateTime& now)
 {
     ReportHeader h;
-    const QString distributor = store.setting(kDistributorKey).trimmed();
-    h.distributor = distributor.isEmpty() ? kDefaultDistributor : distributor;
+    h.distributor = distributorName(store);
     h.title = title;
     h.lines = lines;
     h.printed = QStringLiteral("Yazdırma: ") + now.toString(QStringLiteral("dd.MM.yyyy HH:mm"));

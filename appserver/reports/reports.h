@@ -43,6 +43,10 @@ struct ReportLimits
 QByteArray buildReport(store::Store& store, const ReportRequest& request, const QDateTime& now,
                        const ReportLimits& limits = {});
 
+// The distributor's name that heads every document (the setting "distributor_name", "VELUN Otomotiv"
+// without one).
+QString distributorName(store::Store& store);
+
 // Money in Turkish form from kuruş: 123456 → "1.234,56", -5 → "-0,05".
 QString formatKurus(qint64 kurus);
 

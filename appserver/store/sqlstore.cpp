@@ -1040,6 +1040,82 @@ std::optional<CustomerDebts> SqlStore::customerDebts(int customerNo)
     return out;
 }
 
+// ---- account statement
+// ------------------------------------------------------------------------------------------------
+
+TableData SqlStore::accountStatement(int customerNo, const QList<ColumnDef>& columns)
+{
+    return tableOf(QStringLiteral("statement.movements"), {customerNo}, columns);
+}
+
+TableData SqlStore::invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns)
+{
+    return tableOf(QStringLiteral("statement.invoice_lines"), {invoiceNo, customerNo}, columns);
+}
+
+std::optional<InvoiceAmounts> SqlStore::invoiceStoredTotals(qint64 invoiceNo)
+{
+    Query q = run(QStringLiteral("statement.invoice_header_totals"), {invoiceNo});
+    if (!q.next())
+        return std::nullopt;
+    return InvoiceAmounts{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
+                          q.value(4).toDouble()};
+}
+
+std::vector<InvoiceAmounts> SqlStore::invoiceLineAmounts(qint64 invoiceNo)
+{
+    std::vector<InvoiceAmounts> out;
+    Query q = run(QStringLiteral("statement.invoice_line_amounts"), {invoiceNo});
+    while (q.next()) {
+        InvoiceAmounts a{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), 0};
+        a.total = a.net + a.tax;
+        out.push_back(a);
+    }
+    return out;
+}
+
+TableData SqlStore::collectionRows(qint64 movementNo, const QList<ColumnDef>& columns)
+{
+    Query q = run(QStringLiteral("statement.collection_rows"), {movementNo});
+    TableData t;
+    t.columns = columns;
+    while (q.next()) {
+        Row row;
+        row.reserve(static_cast<size_t>(columns.size()));
+        for (qsizetype i = 0; i < columns.size(); ++i)
+            row.push_back(converted(q.value(static_cast<int>(i)), columns[i].type));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+qint64 SqlStore::cardPaymentOfMovement(qint64 movementNo)
+{
+    Query q = run(QStringLiteral("statement.card_payment_of_movement"), {movementNo});
+    return q.next() ? q.value(0).toLongLong() : 0;
+}
+
+std::optional<CardPayment> SqlStore::cardPayment(qint64 paymentNo)
+{
+    Query q = run(QStringLiteral("statement.card_payment"), {paymentNo});
+    if (!q.next())
+        return std::nullopt;
+    CardPayment p;
+    p.paymentNo = q.value(0).toLongLong();
+    p.date = q.value(1).toString();
+    p.amount = q.value(2).toDouble();
+    p.instalments = q.value(3).toInt();
+    p.holder = q.value(4).toString();
+    p.cardNo = q.value(5).toString();
+    p.approval = q.value(6).toString();
+    p.customerNo = q.value(7).toInt();
+    p.customerCode = q.value(8).toString();
+    p.customerName = q.value(9).toString();
+    p.document = q.value(10).toString();
+    p.movementNo = q.value(11).toLongLong();
+    return p;
+}
+
 // ---- basket
 // -------------------------------------------------------------------------------------------------
 

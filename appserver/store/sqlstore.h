@@ -96,6 +96,14 @@ public:
 
     std::optional<CustomerDebts> customerDebts(int customerNo) override;
 
+    TableData accountStatement(int customerNo, const QList<ColumnDef>& columns) override;
+    TableData invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns) override;
+    std::optional<InvoiceAmounts> invoiceStoredTotals(qint64 invoiceNo) override;
+    std::vector<InvoiceAmounts> invoiceLineAmounts(qint64 invoiceNo) override;
+    TableData collectionRows(qint64 movementNo, const QList<ColumnDef>& columns) override;
+    qint64 cardPaymentOfMovement(qint64 movementNo) override;
+    std::optional<CardPayment> cardPayment(qint64 paymentNo) override;
+
     // sqlstore_reports.cpp
     std::optional<MachineUser> userByNumber(int userId) override;
     std::optional<ReportCustomer> reportCustomer(int customerNo) override;

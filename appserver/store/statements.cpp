@@ -10,6 +10,7 @@ constexpr int kCustomer = 1001;
 constexpr int kItem = 5;
 constexpr int kLine = 1;
 constexpr int kUser = 1;
+constexpr int kMovement = 20002; // an account movement (an invoice in the demo store)
 const QString kMachine = QStringLiteral("TEST-MACHINE-0001");
 const QString kDate = QStringLiteral("2025-06-02 10:00:00");
 const QString kItems = QStringLiteral("[5,7,42,3]");
@@ -203,6 +204,15 @@ const std::vector<StatementEntry>& commonStatements()
                   {70001, QStringLiteral("DEGISTIR"), 2.0, 1.0, 10.0, 10.0, 0.0, 0.0, kUser, kDate}),
             entry(u"orders.lines_of_customer_item", {kCustomer, kItem},
                   {QStringLiteral("teslim_secenekleri"), QStringLiteral("kargo_turleri")}),
+
+            // The account statement reads one customer's movements, one invoice, one collection, one payment.
+            entry(u"statement.movements", {kCustomer}),
+            entry(u"statement.invoice_lines", {kMovement, kCustomer}, {QStringLiteral("saticilar")}),
+            entry(u"statement.invoice_header_totals", {kMovement}),
+            entry(u"statement.invoice_line_amounts", {kMovement}),
+            entry(u"statement.collection_rows", {kMovement}),
+            entry(u"statement.card_payment_of_movement", {kMovement}),
+            entry(u"statement.card_payment", {1}),
 
             // The customer selection reads what it lists, never the orders or account movements whole.
             // The customers are thousands, not the catalogue's million: a sales manager's lists go through

@@ -149,6 +149,24 @@ public:
     // nullopt for an unknown customer.
     virtual std::optional<CustomerDebts> customerDebts(int customerNo) = 0;
 
+    // ---- account statement ------------------------------------------------------------------------
+    // Every operation answers for the numbers given; an unknown number gives no rows (nullopt, 0).
+
+    // The customer's movements by date, then number, with these columns (by name).
+    virtual TableData accountStatement(int customerNo, const QList<ColumnDef>& columns) = 0;
+    // The lines of the invoice, when its movement is the customer's, in line order, with these columns.
+    virtual TableData invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns) = 0;
+    // The totals the invoice's header keeps; nullopt when there is no such invoice.
+    virtual std::optional<InvoiceAmounts> invoiceStoredTotals(qint64 invoiceNo) = 0;
+    // The amounts of the invoice's lines, in line order.
+    virtual std::vector<InvoiceAmounts> invoiceLineAmounts(qint64 invoiceNo) = 0;
+    // The rows of a collection or payment movement, in row order, with these columns: TARIH, TURU, CINS,
+    // EVRAKNO, VADE, TUTAR, KUR, KURTL, ACIKLAMA, DOVIZTUTAR, REF, SAAT (by position).
+    virtual TableData collectionRows(qint64 movementNo, const QList<ColumnDef>& columns) = 0;
+    // The approved card payment (one with an approval code) linked to the movement; 0 when none.
+    virtual qint64 cardPaymentOfMovement(qint64 movementNo) = 0;
+    virtual std::optional<CardPayment> cardPayment(qint64 paymentNo) = 0;
+
     // ---- reports ----------------------------------------------------------------------------------
     // Dates are ISO texts; `before` is the first day not included. Amounts are in kuruş, each movement
     // or line rounded to the kuruş on its own and summed as integers.

@@ -324,6 +324,36 @@ struct MachineEntry
     QString registered;
 };
 
+// ---- account statement -------------------------------------------------------------------------
+
+// The totals of an invoice, or the amounts of one of its lines: before discount, discount, net
+// (before tax), tax, with tax.
+struct InvoiceAmounts
+{
+    double gross = 0;
+    double discount = 0;
+    double net = 0;
+    double tax = 0;
+    double total = 0; // the lines carry none of their own: net + tax
+};
+
+// A payment through the virtual card terminal.
+struct CardPayment
+{
+    qint64 paymentNo = 0;
+    QString date; // ISO date and time
+    double amount = 0;
+    int instalments = 1;
+    QString holder;   // as the bank gave it
+    QString cardNo;   // as stored (masked or not); only its last four digits are ever shown
+    QString approval; // the bank's approval code
+    int customerNo = 0;
+    QString customerCode;
+    QString customerName;
+    QString document; // the collection's document number, empty without a linked movement
+    qint64 movementNo = 0;
+};
+
 // The item columns a catalogue import may set besides the barcode, by column name.
 const QStringList& importableItemColumns();
 

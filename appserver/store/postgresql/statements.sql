@@ -1040,3 +1040,71 @@ LEFT JOIN (SELECT ox.CARINO, COUNT(*) FILTER (WHERE ox.DURUM = 1) AS ALINDI,
            GROUP BY ox.CARINO) o ON o.CARINO = c.CARINO
 WHERE c.CARINO = ANY (ARRAY(SELECT CARINO FROM k))
 ORDER BY k.SIRA;
+
+-- ---- account statement, invoices, collections, card payments ------------------------------------------
+
+-- The customer's movements in statement order: date, then number. BAKIYE and D are filled by the server
+-- (running balance) and overwritten by the client.
+-- name: statement.movements
+SELECT h.CARINO AS "CARINO", h.TARIH AS "TARIH", h.TURADI AS "TURADI", h.EVRAK AS "EVRAK", h.BORC AS "BORC",
+       h.ALACAK AS "ALACAK", h.KUR AS "KUR", CAST(0 AS double precision) AS "BAKIYE", CAST(' ' AS text) AS "D", h.IDNO AS "IDNO", h.ACIKLAMA AS "ACIKLAMA",
+       h.VADETARIHI AS "VADETARIHI"
+FROM cari_hareketler h WHERE h.CARINO = ?
+ORDER BY h.TARIH COLLATE "C", h.IDNO;
+
+-- The lines of one invoice of one customer, with the invoice's header values on every line.
+-- Binds: invoice (movement) number, customer.
+-- name: statement.invoice_lines
+SELECT COALESCE((SELECT string_agg(x.OEMNO, ' ' ORDER BY x.SIRA) FROM stok_oem x WHERE x.STOKNO = l.STOKNO), '') AS "OEMNO",
+       l.STOKADI AS "STOKADI", COALESCE(s.FINISHKOD, '') AS "FINISHKOD", COALESCE(s.MARKA, '') AS "MARKA",
+       COALESCE(s.MODEL, '') AS "MODEL", COALESCE(s.ANAGRUP, '') AS "ANAGRUP", COALESCE(s.BIRIM, 'ADET') AS "BIRIM",
+       l.STOKHAR_MIKTAR AS "STOKHAR_MIKTAR", l.STOKHAR_TLBIRIMFIYATI AS "STOKHAR_TLBIRIMFIYATI",
+       l.STOKHAR_TLTUTAR AS "STOKHAR_TLTUTAR", l.STOKHAR_INDIRIM1 AS "STOKHAR_INDIRIM1",
+       l.STOKHAR_INDIRIM2 AS "STOKHAR_INDIRIM2", l.KDV AS "KDV", l.STOKHAR_TOPLAMINDIRIM AS "STOKHAR_TOPLAMINDIRIM",
+       l.STOKHAR_TOPLAMMASRAF AS "STOKHAR_TOPLAMMASRAF", l.STOKHAR_NETTLBIRIMFIYATI AS "STOKHAR_NETTLBIRIMFIYATI",
+       l.STOKHAR_NETTLTUTAR AS "STOKHAR_NETTLTUTAR", COALESCE(s.OZELKOD, '') AS "OZELKOD", l.BARKOD AS "BARKOD",
+       f.TARIH AS "STOKHAR_HAREKETTARIHI", f.HAREKETTIPI AS "STOKHAR_HAREKETTIPI2", f.EVRAKNO AS "EVRAKNO",
+       l.STOKHAR_TLVERGI AS "STOKHAR_TLVERGI", f.IRSALIYEEVRAKNO AS "IRSALIYEEVRAKNO", f.IRSTARIHI AS "STOKHAR_IRSTARIHI",
+       l.SATIRACIKLMASI AS "SATIRACIKLMASI", l.STOKHAR_SAAT AS "STOKHAR_SAAT", f.VADE AS "STOKHAR_VADE",
+       f.SIPARISEVRAKNO AS "SIPARISEVRAKNO", f.SIPARISTARIHI AS "SIPARISTARIHI", f.IRSALIYETIP2 AS "IRSALIYETIP2",
+       l.STOKHAR_INDIRIM3 AS "STOKHAR_INDIRIM3", CAST(0 AS double precision) AS "STOKHAR_INDIRIM4", CAST(0 AS double precision) AS "STOKHAR_INDIRIM5",
+       CAST(0 AS double precision) AS "STOKHAR_INDIRIM6", CAST(0 AS double precision) AS "STOKHAR_INDIRIM7", CAST(0 AS double precision) AS "STOKHAR_INDIRIM8",
+       l.STOKHAR_DOVIZBIRIMFIYATI AS "STOKHAR_DOVIZBIRIMFIYATI", CAST(0 AS double precision) AS "STOKHAR_DOVIZVERGI",
+       l.STOKHAR_DOVIZTUTAR AS "STOKHAR_DOVIZTUTAR", l.STOKHAR_PARTI AS "STOKHAR_PARTI", l.STOKHAR_BEDEN AS "STOKHAR_BEDEN",
+       l.STOKHAR_RENK AS "STOKHAR_RENK", CAST(0 AS double precision) AS "STOKHAR_MASRAF1", CAST(0 AS double precision) AS "STOKHAR_MASRAF2",
+       CAST(0 AS double precision) AS "STOKHAR_DOVIZTOPLAMINDIRIM", CAST(0 AS double precision) AS "STOKHAR_DOVIZTOPLAMMASRAF", CAST(0 AS double precision) AS "STOKHAR_NETDOVIZBIRIMFIYATI",
+       CAST(0 AS double precision) AS "STOKHAR_NETDOVIZTUTAR", l.STOKHAR_KURTL AS "STOKHAR_KURTL",
+       CASE WHEN f.SIPARISIDNO IS NULL THEN '' ELSE 'Satış Siparişi' END AS "SIPARISTIPI",
+       CASE WHEN f.IRSALIYEEVRAKNO = '' THEN 0 ELSE 1 END AS "IRSALIYETIPINO", c.CARIKOD AS "STOKCARIKOD", CAST(1 AS bigint) AS "SUBE_NO",
+       h.CARINO AS "STOKHAR_CARINO", l.KUR_KURSIMGE AS "KUR_KURSIMGE", COALESCE(r.SATICIADI, '') AS "SATICIADI",
+       COALESCE(s.URETICIKODU, '') AS "URETICIKODU", COALESCE(s.DPKOD, '') AS "DPKOD", COALESCE(s.DIGERADI, '') AS "ENADI",
+       COALESCE(s.PKOD, '') AS "PKOD", f.EVRAKNO AS "BELGENO", f.IDNO AS "IDNO"
+FROM fatura_satirlari l JOIN faturalar f ON f.IDNO = l.IDNO JOIN cari_hareketler h ON h.IDNO = f.IDNO
+JOIN cariler c ON c.CARINO = h.CARINO
+LEFT JOIN saticilar r ON r.SATICINO = f.SATICINO LEFT JOIN stoklar s ON s.STOKNO = l.STOKNO
+WHERE l.IDNO = ? AND h.CARINO = ?
+ORDER BY l.SIRANO;
+
+-- An invoice's stored totals (kept for invoices without lines).
+-- name: statement.invoice_header_totals
+SELECT TOPLAM, TOPLAMINDIRIM, MATRAH, KDVTUTAR, KDVDAHIL FROM faturalar WHERE IDNO = ?;
+
+-- The amounts of an invoice's lines, in line order.
+-- name: statement.invoice_line_amounts
+SELECT STOKHAR_TLTUTAR, STOKHAR_TOPLAMINDIRIM, STOKHAR_NETTLTUTAR, STOKHAR_TLVERGI
+FROM fatura_satirlari WHERE IDNO = ? ORDER BY SIRANO;
+
+-- The rows of one collection or payment, in row order.
+-- name: statement.collection_rows
+SELECT TARIH, TURU, CINS, EVRAKNO, VADE, TUTAR, KUR, KURTL, ACIKLAMA, DOVIZTUTAR, REF, SAAT
+FROM tahsilat_satirlari WHERE IDNO = ? ORDER BY SIRANO;
+
+-- The approved card payment linked to a movement.
+-- name: statement.card_payment_of_movement
+SELECT SIRANO FROM sanalpos_odemeler WHERE IDNO = ? AND ONAYKODU <> '';
+
+-- name: statement.card_payment
+SELECT p.SIRANO, p.TARIH, p.TUTAR, p.TAKSIT, p.KARTSAHIBI, p.KARTNO, p.ONAYKODU, p.CARINO, c.CARIKOD, c.CARIADI,
+       COALESCE(h.EVRAK, ''), COALESCE(h.IDNO, 0)
+FROM sanalpos_odemeler p JOIN cariler c ON c.CARINO = p.CARINO LEFT JOIN cari_hareketler h ON h.IDNO = p.IDNO
+WHERE p.SIRANO = ?;

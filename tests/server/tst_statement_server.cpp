@@ -1,0 +1,396 @@
+// The account statement against the real server: the movements in date order with their columns and a
+// running balance to the kuruş, the lines and totals of an invoice (totals from the lines to the cent),
+// the rows of a collection, the card payment of a collection and its receipt read back with pdftotext
+// (holder and card masked), and unknown numbers answered with nothing, never an error.
+#include "appserver/demodata.h"
+#include "appserver/reports/receipt.h"
+#include "appserver/store/sqlstore.h"
+#include "server/connection.h"
+#include "server/connectwithretry.h"
+#include "server/servermethods1client.h"
+#include "server/streamresult.h"
+#include "tests/support/testserver.h"
+
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTest>
+#include <cmath>
+#include <memory>
+
+using namespace velun;
+using namespace velun::appserver;
+
+namespace {
+
+using Line = QVariantMap; // a row by column name
+
+struct Table
+{
+    QStringList columns;
+    QList<Line> rows;
+};
+
+Table tableOf(TableReader reader)
+{
+    Table t;
+    for (int i = 0; i < reader.columnCount(); ++i)
+        t.columns.append(reader.columnName(i));
+    while (reader.next()) {
+        Line row;
+        for (int i = 0; i < reader.columnCount(); ++i)
+            row.insert(reader.columnName(i), reader.value(i));
+        t.rows.append(row);
+    }
+    return t;
+}
+
+qint64 kurus(const QVariant& v)
+{
+    return std::llround(v.toDouble() * 100.0);
+}
+
+// An amount "to the cent": no more than two decimals.
+bool toTheCent(const QVariant& v)
+{
+    return std::fabs(v.toDouble() * 100.0 - std::round(v.toDouble() * 100.0)) < 1e-6;
+}
+
+constexpr int kTestCustomer = 1001; // the demo dealer
+constexpr qint64 kEvenCustomer = 1002;
+
+} // namespace
+
+class TestStatementServer : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<test::TestServer> m_server;
+    std::unique_ptr<ServerConnection> m_connection;
+    std::unique_ptr<TServerMethods1Client> m_proxy;
+
+    QSqlDatabase db() { return m_server->database().connection(); }
+    QSqlQuery sql(const QString& text, const QVariantList& binds = {})
+    {
+        QSqlDatabase d = db();
+        return exec(d, text, binds);
+    }
+    QVariant scalar(const QString& text, const QVariantList& binds = {})
+    {
+        QSqlQuery q = sql(text, binds);
+        return q.next() ? q.value(0) : QVariant();
+    }
+
+    static QString textOf(const QByteArray& pdf)
+    {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {u"-layout"_qs, u"-enc"_qs, u"UTF-8"_qs, u"-"_qs, u"-"_qs});
+        p.write(pdf);
+        p.closeWriteChannel();
+        if (!p.waitForFinished(60000) || p.exitCode() != 0)
+            return QStringLiteral("<pdftotext failed>");
+        return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+
+    QByteArray receipt(int payment, qint64& size)
+    {
+        size = -1;
+        ByteStream stream = m_proxy->SAnalPosPdfVer(payment, size);
+        stream.rewind();
+        return ReadStreamResult(stream, size).value_or(QByteArray());
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
+                 "pdftotext (poppler-utils) is missing: scripts/setup.sh --tests installs it");
+        test::TestServerOptions options;
+        options.copyOfDemoStore = true;
+        m_server = std::make_unique<test::TestServer>(options);
+        m_connection = std::make_unique<ServerConnection>();
+        m_connection->Params.setValue(connparam::HostName, m_server->host());
+        m_connection->Params.setValue(connparam::Port, QString::number(m_server->port()));
+        QVERIFY(ConnectWithRetry(*m_connection, 0));
+        m_proxy = std::make_unique<TServerMethods1Client>(m_connection->dbxConnection());
+    }
+
+    void cleanupTestCase()
+    {
+        m_proxy.reset();
+        m_connection.reset();
+        m_server.reset();
+    }
+
+    // Columns, order (date, then number), amounts to the cent, and a running balance whose last value is
+    // the store's own sum for the customer.
+    void statementOfDemoDealer()
+    {
+        const Table t = tableOf(m_proxy->CariEkstreVer(kTestCustomer));
+        QCOMPARE(t.columns, (QStringList{u"CARINO"_qs, u"TARIH"_qs, u"TURADI"_qs, u"EVRAK"_qs, u"BORC"_qs,
+                                         u"ALACAK"_qs, u"KUR"_qs, u"BAKIYE"_qs, u"D"_qs, u"IDNO"_qs,
+                                         u"ACIKLAMA"_qs, u"VADETARIHI"_qs}));
+        const qint64 rows = scalar(u"SELECT COUNT(*) FROM cari_hareketler WHERE CARINO = ?"_qs, {kTestCustomer}).toLongLong();
+        QVERIFY2(rows > 20, qPrintable(QString::number(rows)));
+        QCOMPARE(t.rows.size(), rows);
+        qint64 balance = 0;
+        for (qsizetype i = 0; i < t.rows.size(); ++i) {
+            const Line& r = t.rows[i];
+            QCOMPARE(r.value(u"CARINO"_qs).toInt(), kTestCustomer);
+            if (i > 0) {
+                const Line& p = t.rows[i - 1];
+                const QDateTime a = p.value(u"TARIH"_qs).toDateTime(), b = r.value(u"TARIH"_qs).toDateTime();
+                QVERIFY(a < b || (a == b && p.value(u"IDNO"_qs).toInt() < r.value(u"IDNO"_qs).toInt()));
+            }
+            QVERIFY(toTheCent(r.value(u"BORC"_qs)) && toTheCent(r.value(u"ALACAK"_qs)));
+            balance += kurus(r.value(u"BORC"_qs)) - kurus(r.value(u"ALACAK"_qs));
+            QCOMPARE(kurus(r.value(u"BAKIYE"_qs)), balance);
+            QCOMPARE(r.value(u"D"_qs).toString(), balance > 0 ? u"B"_qs : balance < 0 ? u"A"_qs : u" "_qs);
+        }
+        const double sum = scalar(u"SELECT SUM(BORC) - SUM(ALACAK) FROM cari_hareketler WHERE CARINO = ?"_qs,
+                                  {kTestCustomer}).toDouble();
+        QCOMPARE(balance, std::llround(sum * 100.0));
+        // Every kind the demo dealer's statement shows.
+        QStringList kinds;
+        for (const Line& r : t.rows)
+            if (!kinds.contains(r.value(u"TURADI"_qs).toString()))
+                kinds << r.value(u"TURADI"_qs).toString();
+        for (const QString& kind : {u"Devir Bakiyesi"_qs, u"Satış Faturası"_qs, u"İade Faturası"_qs, u"Tahsilat"_qs})
+            QVERIFY2(kinds.contains(kind), qPrintable(kinds.join(u", ")));
+    }
+
+    // A year of business: collections of every kind with their rows, every card collection with a
+    // receipt, a collection in euros, and one customer that is owed money.
+    void demoAccountsOfAYear()
+    {
+        const QDate first = scalar(u"SELECT MIN(TARIH) FROM cari_hareketler"_qs).toDate();
+        const QDate last = scalar(u"SELECT MAX(TARIH) FROM cari_hareketler"_qs).toDate();
+        QVERIFY2(first.daysTo(last) >= 350, qPrintable(first.toString() + last.toString()));
+        QSqlQuery kinds = sql(u"SELECT DISTINCT t.TURU FROM tahsilat_satirlari t ORDER BY 1"_qs);
+        QStringList seen;
+        while (kinds.next())
+            seen << kinds.value(0).toString();
+        for (const QString& kind : {u"Nakit"_qs, u"Çek"_qs, u"Havale"_qs, u"Kredi Kartı"_qs})
+            QVERIFY2(seen.contains(kind), qPrintable(seen.join(u", ")));
+        QVERIFY(scalar(u"SELECT COUNT(*) FROM tahsilat_satirlari WHERE TURU = 'Çek' AND VADE IS NOT NULL AND EVRAKNO <> ''"_qs).toInt() > 0);
+        QVERIFY(scalar(u"SELECT COUNT(*) FROM tahsilat_satirlari WHERE KUR = 'EUR' AND DOVIZTUTAR > 0"_qs).toInt() > 0);
+
+        // Every collection's rows add up to its movement; every card collection has its receipt.
+        QSqlQuery collections = sql(u"SELECT h.IDNO, h.CARINO, h.BORC + h.ALACAK FROM cari_hareketler h "
+                                    "WHERE h.TURADI IN ('Tahsilat', 'Tediye') ORDER BY h.IDNO"_qs);
+        int cards = 0;
+        while (collections.next()) {
+            const int id = collections.value(0).toInt();
+            const Table rows = tableOf(m_proxy->Tahsilat(id));
+            qint64 sum = 0;
+            bool card = false;
+            for (const Line& r : rows.rows) {
+                sum += kurus(r.value(u"Tutar"_qs));
+                card = card || r.value(u"Türü"_qs).toString() == u"Kredi Kartı"_qs;
+            }
+            QCOMPARE(sum, kurus(collections.value(2)));
+            const int payment = m_proxy->SanalposSiranoVer(id);
+            QCOMPARE(payment > 0, card);
+            if (payment > 0) {
+                ++cards;
+                qint64 size = 0;
+                QVERIFY(receipt(payment, size).startsWith("%PDF-"));
+            }
+        }
+        QVERIFY2(cards >= 5, qPrintable(QString::number(cards)));
+
+        // Işık Motor is owed 1,250.00.
+        const Table statement = tableOf(m_proxy->CariEkstreVer(1005));
+        QVERIFY(!statement.rows.isEmpty());
+        QCOMPARE(kurus(statement.rows.last().value(u"BAKIYE"_qs)), -125000);
+        QCOMPARE(statement.rows.last().value(u"D"_qs).toString(), u"A"_qs);
+    }
+
+    // A customer of its own: the rows (100, 0), (0, 30), (0, 70), (0, 10) and a half kuruş that is not one.
+    void runningBalanceAndSides()
+    {
+        sql(u"INSERT INTO cariler(CARINO, CARIKOD, CARIADI) VALUES (990, 'T990', 'TEST CARİ')"_qs);
+        const QList<std::pair<double, double>> amounts = {{100, 0}, {0, 30}, {0, 70}, {0, 10.004}};
+        int id = 990000;
+        for (const auto& [debit, credit] : amounts) {
+            ++id;
+            sql(u"INSERT INTO cari_hareketler(IDNO, CARINO, TARIH, TURADI, BORC, ALACAK) VALUES (?, 990, ?, 'Tahsilat', ?, ?)"_qs,
+                {id, QStringLiteral("2030-01-0%1 10:00:00").arg(id - 990000), debit, credit});
+        }
+        const Table t = tableOf(m_proxy->CariEkstreVer(990));
+        QCOMPARE(t.rows.size(), 4);
+        const QList<std::pair<qint64, QString>> expected = {{10000, u"B"_qs}, {7000, u"B"_qs}, {0, u" "_qs}, {-1000, u"A"_qs}};
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(kurus(t.rows[i].value(u"BAKIYE"_qs)), expected[i].first);
+            QCOMPARE(t.rows[i].value(u"D"_qs).toString(), expected[i].second);
+        }
+        QCOMPARE(t.rows[3].value(u"ALACAK"_qs).toDouble(), 10.0);
+    }
+
+    // Every invoice of the demo dealer: lines with the header values, totals that are the sums of the
+    // lines to the cent and equal the movement's amount.
+    void invoicesAgainstTheirLines()
+    {
+        QSqlQuery q = sql(u"SELECT h.IDNO, h.BORC + h.ALACAK, f.EVRAKNO, f.HAREKETTIPI FROM cari_hareketler h "
+                          "JOIN faturalar f ON f.IDNO = h.IDNO WHERE h.CARINO = ? ORDER BY h.IDNO"_qs,
+                          {kTestCustomer});
+        int invoices = 0;
+        while (q.next()) {
+            ++invoices;
+            const int id = q.value(0).toInt();
+            const Table lines = tableOf(m_proxy->FaturaGetir(kTestCustomer, id));
+            QVERIFY(!lines.rows.isEmpty());
+            for (const char16_t* c : {u"OEMNO", u"STOKADI", u"STOKHAR_MIKTAR", u"STOKHAR_NETTLTUTAR", u"STOKHAR_INDIRIM1",
+                                      u"STOKHAR_HAREKETTARIHI", u"STOKHAR_HAREKETTIPI2", u"SATICIADI", u"EVRAKNO",
+                                      u"STOKHAR_VADE", u"STOKHAR_INDIRIM8", u"IDNO"})
+                QVERIFY2(lines.columns.contains(QString::fromUtf16(c)), qPrintable(QString::fromUtf16(c)));
+            const Line& head = lines.rows.first();
+            QCOMPARE(head.value(u"EVRAKNO"_qs).toString(), q.value(2).toString());
+            QCOMPARE(head.value(u"STOKHAR_HAREKETTIPI2"_qs).toString(), q.value(3).toString());
+            QVERIFY(!head.value(u"SATICIADI"_qs).toString().isEmpty());
+            qint64 gross = 0, discount = 0, net = 0, tax = 0;
+            for (const Line& l : lines.rows) {
+                QCOMPARE(l.value(u"IDNO"_qs).toInt(), id);
+                gross += kurus(l.value(u"STOKHAR_TLTUTAR"_qs));
+                discount += kurus(l.value(u"STOKHAR_TOPLAMINDIRIM"_qs));
+                net += kurus(l.value(u"STOKHAR_NETTLTUTAR"_qs));
+                tax += kurus(l.value(u"STOKHAR_TLVERGI"_qs));
+            }
+            const Table totals = tableOf(m_proxy->FaturaAltGetir(id));
+            QCOMPARE(totals.rows.size(), 1);
+            const Line& f = totals.rows.first();
+            for (const char16_t* c : {u"TOPLAM", u"TOPLAMINDIRIM", u"MATRAH", u"KDVTUTAR", u"KDVDAHIL"})
+                QVERIFY(toTheCent(f.value(QString::fromUtf16(c))));
+            QCOMPARE(kurus(f.value(u"TOPLAM"_qs)), gross);
+            QCOMPARE(kurus(f.value(u"TOPLAMINDIRIM"_qs)), discount);
+            QCOMPARE(kurus(f.value(u"MATRAH"_qs)), net);
+            QCOMPARE(gross - discount, net);
+            QCOMPARE(kurus(f.value(u"KDVTUTAR"_qs)), tax);
+            QCOMPARE(kurus(f.value(u"KDVDAHIL"_qs)), net + tax);
+            QCOMPARE(kurus(f.value(u"KDVDAHIL"_qs)), kurus(q.value(1)));
+            // Another customer's number shows nothing of it.
+            QCOMPARE(tableOf(m_proxy->FaturaGetir(kEvenCustomer, id)).rows.size(), 0);
+        }
+        QVERIFY2(invoices >= 8, qPrintable(QString::number(invoices)));
+    }
+
+    // The rows of a collection by the names the detail window shows, and its card payment.
+    void collectionsAndCardPayments()
+    {
+        const int card = scalar(u"SELECT IDNO FROM sanalpos_odemeler WHERE CARINO = ? AND IDNO IS NOT NULL"_qs,
+                                {kTestCustomer}).toInt();
+        QVERIFY(card > 0);
+        const Table rows = tableOf(m_proxy->Tahsilat(card));
+        QCOMPARE(rows.columns, (QStringList{u"Tarih"_qs, u"Türü"_qs, u"Cins"_qs, u"EvrakNo"_qs, u"Vade"_qs, u"Tutar"_qs,
+                                            u"Kur"_qs, u"KurTL"_qs, u"Açıklama"_qs, u"Döviz Tutar"_qs, u"Ref"_qs,
+                                            u"Saat"_qs}));
+        QCOMPARE(rows.rows.size(), 1);
+        QCOMPARE(rows.rows[0].value(u"Türü"_qs).toString(), u"Kredi Kartı"_qs);
+        const qint64 movementAmount = kurus(scalar(u"SELECT ALACAK FROM cari_hareketler WHERE IDNO = ?"_qs, {card}));
+        QCOMPARE(kurus(rows.rows[0].value(u"Tutar"_qs)), movementAmount);
+        const int payment = m_proxy->SanalposSiranoVer(card);
+        QCOMPARE(payment, scalar(u"SELECT SIRANO FROM sanalpos_odemeler WHERE IDNO = ?"_qs, {card}).toInt());
+        QVERIFY(payment > 0);
+
+        // A collection by transfer has no card payment.
+        const int transfer = scalar(u"SELECT MIN(h.IDNO) FROM cari_hareketler h JOIN tahsilat_satirlari t ON t.IDNO = h.IDNO "
+                                    "WHERE h.CARINO = ? AND t.TURU = 'Havale'"_qs, {kTestCustomer}).toInt();
+        QVERIFY(transfer > 0);
+        QVERIFY(tableOf(m_proxy->Tahsilat(transfer)).rows.size() >= 1);
+        QCOMPARE(m_proxy->SanalposSiranoVer(transfer), 0);
+    }
+
+    void receiptReadBack()
+    {
+        const int payment = scalar(u"SELECT SIRANO FROM sanalpos_odemeler WHERE CARINO = ? AND IDNO IS NOT NULL"_qs,
+                                   {kTestCustomer}).toInt();
+        sql(u"UPDATE sanalpos_odemeler SET KARTSAHIBI = 'AHMET YILMAZ', KARTNO = '5401123456781234', TUTAR = 1234.5 "
+            "WHERE SIRANO = ?"_qs, {payment});
+        qint64 size = 0;
+        const QByteArray pdf = receipt(payment, size);
+        QVERIFY(size > 0);
+        QCOMPARE(pdf.size(), size);
+        QVERIFY(pdf.startsWith("%PDF-"));
+        const QString text = textOf(pdf);
+        for (const QString& part : {u"Sanal POS Ödeme Dekontu"_qs, u"1.234,50 TL"_qs, u"AHMET Y****"_qs,
+                                    u"**** **** **** 1234"_qs, u"ÖZ KARDEŞLER"_qs, u"Onay Kodu"_qs})
+            QVERIFY2(text.contains(part), qPrintable(part + u" in: "_qs + text));
+        QVERIFY2(!text.contains(u"YILMAZ"_qs) && !text.contains(u"5401"_qs) && !text.contains(u"12345678"_qs),
+                 qPrintable(text));
+    }
+
+    // Numbers that name nothing: an empty table, payment 0, a receipt of length 0; never an error.
+    void unknownNumbers_data()
+    {
+        QTest::addColumn<int>("number");
+        QTest::newRow("zero") << 0;
+        QTest::newRow("negative") << -5;
+        QTest::newRow("none") << 987654;
+        QTest::newRow("largest") << INT32_MAX;
+    }
+    void unknownNumbers()
+    {
+        QFETCH(int, number);
+        const Table statement = tableOf(m_proxy->CariEkstreVer(number));
+        QCOMPARE(statement.rows.size(), 0);
+        QVERIFY(statement.columns.contains(u"BAKIYE"_qs) && statement.columns.contains(u"D"_qs));
+        QCOMPARE(tableOf(m_proxy->FaturaGetir(kTestCustomer, number)).rows.size(), 0);
+        const Table totals = tableOf(m_proxy->FaturaAltGetir(number));
+        QCOMPARE(totals.rows.size(), 0);
+        QVERIFY(totals.columns.contains(u"KDVDAHIL"_qs));
+        QCOMPARE(tableOf(m_proxy->Tahsilat(number)).rows.size(), 0);
+        QCOMPARE(m_proxy->SanalposSiranoVer(number), 0);
+        qint64 size = -1;
+        QCOMPARE(receipt(number, size), QByteArray());
+        QCOMPARE(size, 0);
+    }
+
+    // A payment the bank did not approve has no receipt, and its collection names no payment.
+    void paymentWithoutApproval()
+    {
+        sql(u"INSERT INTO cari_hareketler(IDNO, CARINO, TARIH, TURADI, ALACAK) VALUES (991001, ?, '2030-02-01 10:00:00', 'Tahsilat', 50)"_qs,
+            {kTestCustomer});
+        sql(u"INSERT INTO sanalpos_odemeler(SIRANO, IDNO, CARINO, TARIH, TUTAR, KARTSAHIBI, KARTNO, ONAYKODU) "
+            "VALUES (9101, 991001, ?, '2030-02-01 10:00:00', 50, 'ALİ VELİ', '4111111111111111', '')"_qs,
+            {kTestCustomer});
+        QCOMPARE(m_proxy->SanalposSiranoVer(991001), 0);
+        qint64 size = -1;
+        QCOMPARE(receipt(9101, size), QByteArray());
+        QCOMPARE(size, 0);
+    }
+
+    void masking_data()
+    {
+        QTest::addColumn<QString>("holder");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("two names") << u"AHMET YILMAZ"_qs << u"AHMET Y*****"_qs;
+        QTest::newRow("Turkish letters") << u"HÜSEYİN ÖZ"_qs << u"HÜSEYİN Ö*"_qs;
+        QTest::newRow("three names") << u"AYŞE  NUR KAYA"_qs << u"AYŞE N** K***"_qs;
+        QTest::newRow("one name") << u"CEM"_qs << u"CEM"_qs;
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void masking()
+    {
+        QFETCH(QString, holder);
+        QFETCH(QString, masked);
+        QCOMPARE(reports::maskCardHolder(holder), masked);
+    }
+
+    void cardNumbers_data()
+    {
+        QTest::addColumn<QString>("card");
+        QTest::addColumn<QString>("masked");
+        QTest::newRow("whole") << u"5401123456781234"_qs << u"**** **** **** 1234"_qs;
+        QTest::newRow("stored masked") << u"5401 **** **** 9876"_qs << u"**** **** **** 9876"_qs;
+        QTest::newRow("too short") << u"12"_qs << u"****"_qs;
+    }
+    void cardNumbers()
+    {
+        QFETCH(QString, card);
+        QFETCH(QString, masked);
+        QCOMPARE(reports::maskCardNumber(card), masked);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStatementServer)
+#include "tst_statement_server.moc"
