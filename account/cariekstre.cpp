@@ -13,7 +13,9 @@
 #include <QAction>
 #include <QMenu>
 #include <QVBoxLayout>
+#include <any>
 #include <cmath>
+#include <memory>
 
 namespace velun {
 
@@ -151,22 +153,31 @@ void TCariEkstre::sccariekstreShow()
     // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
     std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
     const qint32 carino = m_host.sbilgi.CARINO();
-    MemDataset* dataset = &m_host.dataset(u"EKSTRE");
+    // The worker only reads the reply into a table of its own; the dataset, which the window owns and
+    // the grid shows, changes on the user-interface thread when the load is done.
     RunTask(
         this,
-        [clone, carino, dataset](TaskState& state) {
+        [clone, carino](TaskState& state) {
+            TableData table;
             if (!RunOnClone(
                     *clone,
-                    [carino, dataset](TServerMethods1Client& proxy) {
+                    [carino, &table](TServerMethods1Client& proxy) {
                         TableReader reader = proxy.CariEkstreVer(carino);
-                        // The money format comes after the balance, on the user-interface thread.
-                        ControlsDisabled suspended(*dataset);
-                        CopyReaderToDataset(reader, *dataset);
+                        table.columns = reader.columns();
+                        table.rows.reserve(static_cast<size_t>(reader.rowCount()));
+                        while (reader.next())
+                            table.rows.push_back(reader.takeRow());
                     },
                     &state.errorText))
                 state.error = true;
+            else
+                state.payload = std::make_shared<TableData>(std::move(table));
         },
-        [this](TaskState& state) { finishLoad(state.error); });
+        [this](TaskState& state) {
+            if (!state.error)
+                m_host.dataset(u"EKSTRE").assign(*std::any_cast<std::shared_ptr<TableData>>(state.payload));
+            finishLoad(state.error);
+        });
 }
 
 void TCariEkstre::finishLoad(bool error)
