@@ -2,9 +2,8 @@
 // Helpers every window uses: the Turkish message dialog, URL and folder helpers, the browser lookup.
 
 #include <QList>
-#include <QStringList>
 #include <QString>
-
+#include <QStringList>
 #include <functional>
 #include <optional>
 

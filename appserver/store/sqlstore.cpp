@@ -1058,8 +1058,8 @@ std::optional<InvoiceAmounts> SqlStore::invoiceStoredTotals(qint64 invoiceNo)
     Query q = run(QStringLiteral("statement.invoice_header_totals"), {invoiceNo});
     if (!q.next())
         return std::nullopt;
-    return InvoiceAmounts{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
-                          q.value(4).toDouble()};
+    return InvoiceAmounts{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+                          q.value(3).toDouble(), q.value(4).toDouble()};
 }
 
 std::vector<InvoiceAmounts> SqlStore::invoiceLineAmounts(qint64 invoiceNo)
@@ -1067,7 +1067,8 @@ std::vector<InvoiceAmounts> SqlStore::invoiceLineAmounts(qint64 invoiceNo)
     std::vector<InvoiceAmounts> out;
     Query q = run(QStringLiteral("statement.invoice_line_amounts"), {invoiceNo});
     while (q.next()) {
-        InvoiceAmounts a{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), 0};
+        InvoiceAmounts a{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+                         q.value(3).toDouble(), 0};
         a.total = a.net + a.tax;
         out.push_back(a);
     }
