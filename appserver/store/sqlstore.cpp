@@ -1116,6 +1116,24 @@ std::optional<CardPayment> SqlStore::cardPayment(qint64 paymentNo)
     return p;
 }
 
+qint64 SqlStore::addMovement(const NewMovement& m)
+{
+    const QVariant due = m.due.isEmpty() ? QVariant() : QVariant(m.due);
+    Query q = run(QStringLiteral("statement.add_movement"),
+                  {m.customerNo, m.date, m.kind, text(m.document), m.debit, m.credit, due, text(m.note)});
+    if (!q.next())
+        throw DatabaseError(QStringLiteral("Cari hareket eklenemedi"));
+    return q.value(0).toLongLong();
+}
+
+void SqlStore::addCollectionRow(qint64 movementNo, const CollectionRow& r)
+{
+    const QVariant due = r.due.isEmpty() ? QVariant() : QVariant(r.due);
+    run(QStringLiteral("statement.add_collection_row"),
+        {movementNo, r.date, r.kind, r.currency, text(r.document), due, r.amount, r.currency, r.rate, text(r.note),
+         r.foreignAmount, r.time});
+}
+
 // ---- basket
 // -------------------------------------------------------------------------------------------------
 

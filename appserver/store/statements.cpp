@@ -213,6 +213,12 @@ const std::vector<StatementEntry>& commonStatements()
             entry(u"statement.collection_rows", {kMovement}),
             entry(u"statement.card_payment_of_movement", {kMovement}),
             entry(u"statement.card_payment", {1}),
+            entry(u"statement.add_movement", {kCustomer, kDate, QStringLiteral("Tahsilat"), QStringLiteral("MKB1"), 0.0,
+                                              10.0, none(), QStringLiteral("Nakit")}),
+            entry(u"statement.add_collection_row",
+                  {kMovement, QStringLiteral("2025-06-02"), QStringLiteral("Nakit"), QStringLiteral("TL"),
+                   QStringLiteral("MKB1"), none(), 10.0, QStringLiteral("TL"), 1.0, QString(), 0.0,
+                   QStringLiteral("10:00")}),
 
             // The customer selection reads what it lists, never the orders or account movements whole.
             // The customers are thousands, not the catalogue's million: a sales manager's lists go through

@@ -166,6 +166,9 @@ public:
     // The approved card payment (one with an approval code) linked to the movement; 0 when none.
     virtual qint64 cardPaymentOfMovement(qint64 movementNo) = 0;
     virtual std::optional<CardPayment> cardPayment(qint64 paymentNo) = 0;
+    // A new movement; its number.
+    virtual qint64 addMovement(const NewMovement& movement) = 0;
+    virtual void addCollectionRow(qint64 movementNo, const CollectionRow& row) = 0;
 
     // ---- reports ----------------------------------------------------------------------------------
     // Dates are ISO texts; `before` is the first day not included. Amounts are in kuruş, each movement

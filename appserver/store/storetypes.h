@@ -337,6 +337,34 @@ struct InvoiceAmounts
     double total = 0; // the lines carry none of their own: net + tax
 };
 
+// A new account movement.
+struct NewMovement
+{
+    int customerNo = 0;
+    QString date; // ISO date and time
+    QString kind; // TURADI
+    QString document;
+    double debit = 0;
+    double credit = 0;
+    QString due; // ISO date; empty: none
+    QString note;
+};
+
+// A row of a collection or payment.
+struct CollectionRow
+{
+    QString date; // ISO date
+    QString kind; // "Nakit", "Çek", "Havale", "Kredi Kartı", "Senet"
+    QString document;
+    QString due; // ISO date; empty: none
+    double amount = 0; // TL
+    QString currency = QStringLiteral("TL");
+    double rate = 1;           // TL for one unit of the currency
+    double foreignAmount = 0;  // in the currency; 0 for TL
+    QString note;
+    QString time; // "HH:mm"
+};
+
 // A payment through the virtual card terminal.
 struct CardPayment
 {

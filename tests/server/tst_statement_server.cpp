@@ -9,6 +9,7 @@
 #include "server/connectwithretry.h"
 #include "server/servermethods1client.h"
 #include "server/streamresult.h"
+#include "tests/support/adminrun.h"
 #include "tests/support/testserver.h"
 
 #include <QProcess>
@@ -357,6 +358,61 @@ private slots:
         qint64 size = -1;
         QCOMPARE(receipt(9101, size), QByteArray());
         QCOMPARE(size, 0);
+    }
+
+    // The admin command line records a collection and a payment: the statement and the detail show them.
+    void adminRecordsCollections()
+    {
+        const auto admin = [&](const QStringList& args) {
+            return test::runAdminCommand(QStringList{u"account"_qs} + args + QStringList{u"--db"_qs, m_server->databasePath()});
+        };
+        const qint64 before = kurus(scalar(u"SELECT SUM(BORC) - SUM(ALACAK) FROM cari_hareketler WHERE CARINO = 1002"_qs));
+        test::AdminRun r = admin({u"collect"_qs, u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"1234,56"_qs, u"--kind"_qs,
+                                  u"Çek"_qs, u"--document"_qs, u"CEK-77"_qs, u"--due"_qs, u"2031-03-01"_qs, u"--date"_qs,
+                                  u"2030-12-30"_qs, u"--currency"_qs, u"EUR"_qs, u"--rate"_qs, u"36.5"_qs});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = admin({u"pay"_qs, u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"100"_qs, u"--date"_qs, u"2030-12-31"_qs});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const Table statement = tableOf(m_proxy->CariEkstreVer(1002));
+        QCOMPARE(kurus(statement.rows.last().value(u"BAKIYE"_qs)), before - 123456 + 10000);
+        const Line cheque = statement.rows[statement.rows.size() - 2];
+        QCOMPARE(cheque.value(u"TURADI"_qs).toString(), u"Tahsilat"_qs);
+        QCOMPARE(cheque.value(u"EVRAK"_qs).toString(), u"CEK-77"_qs);
+        QCOMPARE(statement.rows.last().value(u"TURADI"_qs).toString(), u"Tediye"_qs);
+        const Table rows = tableOf(m_proxy->Tahsilat(cheque.value(u"IDNO"_qs).toInt()));
+        QCOMPARE(rows.rows.size(), 1);
+        QCOMPARE(rows.rows[0].value(u"Türü"_qs).toString(), u"Çek"_qs);
+        QCOMPARE(rows.rows[0].value(u"Vade"_qs).toDateTime().date(), QDate(2031, 3, 1));
+        QCOMPARE(rows.rows[0].value(u"Kur"_qs).toString(), u"EUR"_qs);
+        QCOMPARE(kurus(rows.rows[0].value(u"Döviz Tutar"_qs)), 3382); // 1234.56 / 36.5
+        QCOMPARE(m_proxy->SanalposSiranoVer(cheque.value(u"IDNO"_qs).toInt()), 0);
+    }
+
+    // Refused: nothing written, exit code 2 for the usage, 1 for an unknown customer.
+    void adminRefusesBadCollections_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no amount") << QStringList{u"--customer"_qs, u"1002"_qs} << 2;
+        QTest::newRow("zero") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"0"_qs} << 2;
+        QTest::newRow("three decimals") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"1.005"_qs} << 2;
+        QTest::newRow("unknown kind") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--kind"_qs, u"nakit"_qs} << 2;
+        QTest::newRow("cheque without due")
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--kind"_qs, u"Çek"_qs} << 2;
+        QTest::newRow("currency without rate")
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--currency"_qs, u"USD"_qs} << 2;
+        QTest::newRow("bad day") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--date"_qs, u"31.12.2030"_qs} << 2;
+        QTest::newRow("unknown customer") << QStringList{u"--customer"_qs, u"4242"_qs, u"--amount"_qs, u"5"_qs} << 1;
+    }
+    void adminRefusesBadCollections()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        const qint64 movements = scalar(u"SELECT COUNT(*) FROM cari_hareketler"_qs).toLongLong();
+        const test::AdminRun r = test::runAdminCommand(QStringList{u"account"_qs, u"collect"_qs} + args +
+                                                       QStringList{u"--db"_qs, m_server->databasePath()});
+        QCOMPARE(r.code, code);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM cari_hareketler"_qs).toLongLong(), movements);
     }
 
     void masking_data()

@@ -1108,3 +1108,14 @@ SELECT p.SIRANO, p.TARIH, p.TUTAR, p.TAKSIT, p.KARTSAHIBI, p.KARTNO, p.ONAYKODU,
        COALESCE(h.EVRAK, ''), COALESCE(h.IDNO, 0)
 FROM sanalpos_odemeler p JOIN cariler c ON c.CARINO = p.CARINO LEFT JOIN cari_hareketler h ON h.IDNO = p.IDNO
 WHERE p.SIRANO = ?;
+
+-- A new movement; its number. Binds: customer, date, kind, document, debit, credit, due date, note.
+-- name: statement.add_movement
+INSERT INTO cari_hareketler(CARINO, TARIH, TURADI, EVRAK, BORC, ALACAK, VADETARIHI, ACIKLAMA)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?) RETURNING IDNO;
+
+-- A row of a collection or payment. Binds: movement, date, kind, currency kind, document, due date,
+-- amount (TL), currency, rate, note, amount in the currency, time.
+-- name: statement.add_collection_row
+INSERT INTO tahsilat_satirlari(IDNO, TARIH, TURU, CINS, EVRAKNO, VADE, TUTAR, KUR, KURTL, ACIKLAMA, DOVIZTUTAR, REF, SAAT)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?);
