@@ -3,6 +3,7 @@
 #include "appserver/access.h"
 #include "appserver/catalogueimport.h"
 #include "appserver/demodata.h"
+#include "appserver/pricing.h"
 #include "appserver/store/copystore.h"
 #include "appserver/store/openstore.h"
 #include "appserver/store/sqlstore.h"
@@ -185,11 +186,14 @@ public:
                                         QStringLiteral("--kind"),   QStringLiteral("--document"), QStringLiteral("--due"),
                                         QStringLiteral("--date"),   QStringLiteral("--note"),     QStringLiteral("--currency"),
                                         QStringLiteral("--rate")};
+            if (sub == u"invoice")
+                return accountInvoice(parseOptions(args, 2, {QStringLiteral("--db"), QStringLiteral("--order"),
+                                                             QStringLiteral("--date"), QStringLiteral("--document")}));
             if (sub == u"collect")
                 return accountCollection(parseOptions(args, 2, fields), false);
             if (sub == u"pay")
                 return accountCollection(parseOptions(args, 2, fields), true);
-            throw UsageError{QStringLiteral("account collect | pay bekleniyor")};
+            throw UsageError{QStringLiteral("account invoice | collect | pay bekleniyor")};
         }
         if (command == u"mails") {
             if (sub == u"list")
@@ -529,6 +533,70 @@ private:
         return d.toString(Qt::ISODate);
     }
 
+    // A sales invoice of what was delivered of an order and is on none of its sales invoices yet, priced
+    // as the order lines were; due after the customer's term.
+    int accountInvoice(const Options& o)
+    {
+        noPositional(o);
+        const qint64 orderNo = orderNumber(o);
+        const QString day = o.has(QStringLiteral("--date")) ? dayOption(o, QStringLiteral("--date"))
+                                                            : QDate::currentDate().toString(Qt::ISODate);
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+        const auto db = openStore(o, false);
+        qint64 id = 0;
+        store::NewInvoice f;
+        db->transaction([&] {
+            const store::OrderHeader h = existingOrder(*db, orderNo);
+            const std::optional<std::pair<int, int>> terms = db->invoiceTerms(h.customerNo);
+            if (!terms)
+                throw DatabaseError(QStringLiteral("Cari bulunamadı: %1").arg(h.customerNo));
+            f = store::NewInvoice{};
+            f.kind = QStringLiteral("Satış Faturası");
+            f.date = day;
+            f.term = terms->first;
+            f.repNo = terms->second;
+            f.orderNo = orderNo;
+            f.orderDocument = QStringLiteral("SIP%1").arg(orderNo);
+            f.orderDate = h.date.left(10);
+            qint64 gross = 0, discount = 0, net = 0, tax = 0;
+            const auto kurus = [](double v) { return std::llround(v * 100.0); };
+            for (const store::UninvoicedDelivery& d : db->uninvoicedDeliveries(orderNo)) {
+                if (d.quantity <= 0)
+                    continue;
+                const LineAmounts a = ComputeLineAmounts(d.quantity, d.unitPrice, d.discount, d.vat);
+                f.lines.push_back(store::NewInvoiceLine{d.stockNo, d.barcode, d.name, d.quantity, d.unitPrice, a.tutar,
+                                                        d.discount, d.vat, a.indirimTutar, a.netBirimFiyat, a.netTutar,
+                                                        a.vergiTutari, time});
+                gross += kurus(a.tutar);
+                discount += kurus(a.indirimTutar);
+                net += kurus(a.netTutar);
+                tax += kurus(a.vergiTutari);
+            }
+            if (f.lines.empty())
+                throw DatabaseError(QStringLiteral("Siparişin faturalanmamış teslimatı yok: %1").arg(orderNo));
+            f.totals = store::InvoiceAmounts{gross / 100.0, discount / 100.0, net / 100.0, tax / 100.0, (net + tax) / 100.0};
+            const QString document = o.value(QStringLiteral("--document")).trimmed();
+            f.number = document.isEmpty() ? QStringLiteral("VLN%1-%2").arg(QString(day).remove(u'-')).arg(orderNo) : document;
+            store::NewMovement m;
+            m.customerNo = h.customerNo;
+            m.date = day + QStringLiteral(" ") + time + QStringLiteral(":00");
+            m.kind = f.kind;
+            m.document = f.number;
+            m.debit = f.totals.total;
+            m.due = QDate::fromString(day, Qt::ISODate).addDays(f.term).toString(Qt::ISODate);
+            m.note = QStringLiteral("Sipariş %1").arg(orderNo);
+            id = db->addMovement(m);
+            db->addInvoice(id, f);
+        });
+        m_out << QStringLiteral("Satış faturası %1 kaydedildi: hareket %2, sipariş %3, %4 satır, %5 TL\n")
+                     .arg(f.number)
+                     .arg(id)
+                     .arg(orderNo)
+                     .arg(f.lines.size())
+                     .arg(QLocale().toString(f.totals.total, 'f', 2));
+        return 0;
+    }
+
     // A collection ("Tahsilat", credit) or a payment to the customer ("Tediye", debit) of one row.
     int accountCollection(const Options& o, bool payment)
     {
@@ -832,6 +900,9 @@ QString adminUsage()
         "                                           teslimat kaydeder: satırın ya da bütün açık satırların\n"
         "                                           kalanı, ya da satırdan MİKTAR kadarı; sipariş \"Parçalı\n"
         "                                           Hazırlandı\" ya da \"Hazırlandı\" olur\n"
+        "  account invoice --db DOSYA --order SİPARİŞ-NO [--date YYYY-AA-GG] [--document FATURA-NO]\n"
+        "                                           siparişin teslim edilip henüz faturalanmamış kalemlerinden\n"
+        "                                           satış faturası keser (cariye borç, vadesi carinin vadesi)\n"
         "  account collect --db DOSYA --customer CARİNO --amount TUTAR [--kind TÜR] [--document EVRAK-NO]\n"
         "                  [--due YYYY-AA-GG] [--date YYYY-AA-GG] [--note AÇIKLAMA] [--currency USD|EUR --rate KUR]\n"
         "                                           tahsilat kaydeder (cariye alacak); TÜR: Nakit (varsayılan), Çek,\n"

@@ -169,6 +169,11 @@ public:
     // A new movement; its number.
     virtual qint64 addMovement(const NewMovement& movement) = 0;
     virtual void addCollectionRow(qint64 movementNo, const CollectionRow& row) = 0;
+    virtual std::vector<UninvoicedDelivery> uninvoicedDeliveries(qint64 orderNo) = 0;
+    // The customer's term in days and representative (0: none); nullopt for an unknown customer.
+    virtual std::optional<std::pair<int, int>> invoiceTerms(int customerNo) = 0;
+    // The invoice of a movement written before it, with its lines.
+    virtual void addInvoice(qint64 movementNo, const NewInvoice& invoice) = 0;
 
     // ---- reports ----------------------------------------------------------------------------------
     // Dates are ISO texts; `before` is the first day not included. Amounts are in kuruş, each movement

@@ -350,6 +350,41 @@ struct NewMovement
     QString note;
 };
 
+// What of an order's item was delivered and is on no sales invoice of the order yet, with its terms.
+struct UninvoicedDelivery
+{
+    qint64 stockNo = 0;
+    QString barcode;
+    QString name;
+    double quantity = 0;
+    double unitPrice = 0;
+    double discount = 0; // percent
+    double vat = 0;      // percent
+};
+
+// An invoice's header and lines for its movement.
+struct NewInvoiceLine
+{
+    qint64 stockNo = 0;
+    QString barcode, name;
+    double quantity = 0, unitPrice = 0, gross = 0, discountRate = 0, vat = 0, discount = 0, netUnitPrice = 0, net = 0,
+           tax = 0;
+    QString time;
+};
+
+struct NewInvoice
+{
+    QString number;
+    QString kind; // "Satış Faturası", "İade Faturası"
+    QString date; // ISO date
+    int repNo = 0; // 0: none
+    int term = 0;  // days
+    qint64 orderNo = 0; // 0: none
+    QString orderDocument, orderDate;
+    InvoiceAmounts totals;
+    std::vector<NewInvoiceLine> lines;
+};
+
 // A row of a collection or payment.
 struct CollectionRow
 {
