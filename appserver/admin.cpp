@@ -10,11 +10,11 @@
 
 #include <QDate>
 #include <QElapsedTimer>
-#include <QTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QTime>
 #include <QVariant>
 #include <cmath>
 #include <functional>
@@ -182,13 +182,15 @@ public:
             throw UsageError{QStringLiteral("order list | show | state | deliver bekleniyor")};
         }
         if (command == u"account") {
-            const QStringList fields = {QStringLiteral("--db"),     QStringLiteral("--customer"), QStringLiteral("--amount"),
-                                        QStringLiteral("--kind"),   QStringLiteral("--document"), QStringLiteral("--due"),
-                                        QStringLiteral("--date"),   QStringLiteral("--note"),     QStringLiteral("--currency"),
-                                        QStringLiteral("--rate")};
+            const QStringList fields = {QStringLiteral("--db"),       QStringLiteral("--customer"),
+                                        QStringLiteral("--amount"),   QStringLiteral("--kind"),
+                                        QStringLiteral("--document"), QStringLiteral("--due"),
+                                        QStringLiteral("--date"),     QStringLiteral("--note"),
+                                        QStringLiteral("--currency"), QStringLiteral("--rate")};
             if (sub == u"invoice")
-                return accountInvoice(parseOptions(args, 2, {QStringLiteral("--db"), QStringLiteral("--order"),
-                                                             QStringLiteral("--date"), QStringLiteral("--document")}));
+                return accountInvoice(parseOptions(args, 2,
+                                                   {QStringLiteral("--db"), QStringLiteral("--order"),
+                                                    QStringLiteral("--date"), QStringLiteral("--document")}));
             if (sub == u"collect")
                 return accountCollection(parseOptions(args, 2, fields), false);
             if (sub == u"pay")
@@ -518,8 +520,11 @@ private:
         bool ok = false;
         const double v = text.toDouble(&ok);
         const double scale = std::pow(10.0, decimals);
-        if (!ok || !std::isfinite(v) || v <= 0 || v > 1e12 || std::fabs(v * scale - std::round(v * scale)) > 1e-6)
-            throw UsageError{QStringLiteral("%1 en çok %2 ondalıklı, sıfırdan büyük bir sayı olmalı").arg(name).arg(decimals)};
+        if (!ok || !std::isfinite(v) || v <= 0 || v > 1e12 ||
+            std::fabs(v * scale - std::round(v * scale)) > 1e-6)
+            throw UsageError{QStringLiteral("%1 en çok %2 ondalıklı, sıfırdan büyük bir sayı olmalı")
+                                 .arg(name)
+                                 .arg(decimals)};
         return v;
     }
 
@@ -564,19 +569,23 @@ private:
                 if (d.quantity <= 0)
                     continue;
                 const LineAmounts a = ComputeLineAmounts(d.quantity, d.unitPrice, d.discount, d.vat);
-                f.lines.push_back(store::NewInvoiceLine{d.stockNo, d.barcode, d.name, d.quantity, d.unitPrice, a.tutar,
-                                                        d.discount, d.vat, a.indirimTutar, a.netBirimFiyat, a.netTutar,
-                                                        a.vergiTutari, time});
+                f.lines.push_back(store::NewInvoiceLine{d.stockNo, d.barcode, d.name, d.quantity, d.unitPrice,
+                                                        a.tutar, d.discount, d.vat, a.indirimTutar,
+                                                        a.netBirimFiyat, a.netTutar, a.vergiTutari, time});
                 gross += kurus(a.tutar);
                 discount += kurus(a.indirimTutar);
                 net += kurus(a.netTutar);
                 tax += kurus(a.vergiTutari);
             }
             if (f.lines.empty())
-                throw DatabaseError(QStringLiteral("Siparişin faturalanmamış teslimatı yok: %1").arg(orderNo));
-            f.totals = store::InvoiceAmounts{gross / 100.0, discount / 100.0, net / 100.0, tax / 100.0, (net + tax) / 100.0};
+                throw DatabaseError(
+                    QStringLiteral("Siparişin faturalanmamış teslimatı yok: %1").arg(orderNo));
+            f.totals = store::InvoiceAmounts{gross / 100.0, discount / 100.0, net / 100.0, tax / 100.0,
+                                             (net + tax) / 100.0};
             const QString document = o.value(QStringLiteral("--document")).trimmed();
-            f.number = document.isEmpty() ? QStringLiteral("VLN%1-%2").arg(QString(day).remove(u'-')).arg(orderNo) : document;
+            f.number = document.isEmpty()
+                           ? QStringLiteral("VLN%1-%2").arg(QString(day).remove(u'-')).arg(orderNo)
+                           : document;
             store::NewMovement m;
             m.customerNo = h.customerNo;
             m.date = day + QStringLiteral(" ") + time + QStringLiteral(":00");
@@ -601,8 +610,9 @@ private:
     int accountCollection(const Options& o, bool payment)
     {
         noPositional(o);
-        static const QStringList kKinds = {QStringLiteral("Nakit"), QStringLiteral("Çek"), QStringLiteral("Senet"),
-                                           QStringLiteral("Havale"), QStringLiteral("Kredi Kartı")};
+        static const QStringList kKinds = {QStringLiteral("Nakit"), QStringLiteral("Çek"),
+                                           QStringLiteral("Senet"), QStringLiteral("Havale"),
+                                           QStringLiteral("Kredi Kartı")};
         const int customer = intOption(o, QStringLiteral("--customer"), 0, 1, 2147483647);
         if (customer == 0)
             throw UsageError{QStringLiteral("--customer CARİNO gerekli")};
@@ -611,8 +621,10 @@ private:
         const double amount = amountOption(o, QStringLiteral("--amount"), 2);
         const QString kind = o.value(QStringLiteral("--kind"), QStringLiteral("Nakit")).trimmed();
         if (!kKinds.contains(kind))
-            throw UsageError{QStringLiteral("--kind şunlardan biri olmalı: %1").arg(kKinds.join(QStringLiteral(", ")))};
-        const QString currency = o.value(QStringLiteral("--currency"), QStringLiteral("TL")).trimmed().toUpper();
+            throw UsageError{
+                QStringLiteral("--kind şunlardan biri olmalı: %1").arg(kKinds.join(QStringLiteral(", ")))};
+        const QString currency =
+            o.value(QStringLiteral("--currency"), QStringLiteral("TL")).trimmed().toUpper();
         if (currency != u"TL" && currency != u"USD" && currency != u"EUR")
             throw UsageError{QStringLiteral("--currency TL, USD ya da EUR olmalı")};
         const bool foreign = currency != u"TL";
@@ -639,7 +651,9 @@ private:
             m.kind = payment ? QStringLiteral("Tediye") : QStringLiteral("Tahsilat");
             m.document = document;
             (payment ? m.debit : m.credit) = amount;
-            m.note = note.isEmpty() ? QStringLiteral("%1 ile %2").arg(kind, payment ? u"ödeme"_qs : u"tahsilat"_qs) : note;
+            m.note = note.isEmpty()
+                         ? QStringLiteral("%1 ile %2").arg(kind, payment ? u"ödeme"_qs : u"tahsilat"_qs)
+                         : note;
             id = db->addMovement(m);
             store::CollectionRow r;
             r.date = day;

@@ -534,10 +534,11 @@ private:
             const Customer& c = kCustomers[ci];
             const int giver = c.number == kDemoDealerCustomer ? 1 : (c.rep == 1 ? 2 : 4);
             newMovement(movement, c.number, m_today.addDays(-365), QStringLiteral("Devir Bakiyesi"),
-                        QStringLiteral("DVR%1").arg(c.number), 1500.0 + 250.0 * ci, 0.0, m_today.addDays(-355),
-                        QStringLiteral("Önceki dönemden devreden bakiye"));
+                        QStringLiteral("DVR%1").arg(c.number), 1500.0 + 250.0 * ci, 0.0,
+                        m_today.addDays(-355), QStringLiteral("Önceki dönemden devreden bakiye"));
             if (c.number != kDemoOverdueCustomer)
-                newCollection(movement, c.number, m_today.addDays(-350), 1500.0 + 250.0 * ci, QStringLiteral("Havale"));
+                newCollection(movement, c.number, m_today.addDays(-350), 1500.0 + 250.0 * ci,
+                              QStringLiteral("Havale"));
 
             // The demo dealer has an order in every state; the others a few each.
             const int orders = c.number == kDemoDealerCustomer ? 7 : 3 + ci % 3;
@@ -656,14 +657,15 @@ private:
     // a return invoice for one piece of a delivered line, and a payment back for what was paid over.
     // One customer ends with a credit balance (an advance). Random draws of their own, so the rest of
     // the demo data stays as it was.
-    void loadAccountHistory(Writer& movement, Writer& order, Writer& line, Writer& invoice, Writer& invoiceLine,
-                            int& orderId, int& lineId, int& invoiceSerial)
+    void loadAccountHistory(Writer& movement, Writer& order, Writer& line, Writer& invoice,
+                            Writer& invoiceLine, int& orderId, int& lineId, int& invoiceSerial)
     {
         Prng rng(0x5EC0DA7A);
-        Writer pos = writer(u"sanalpos_odemeler"_qs,
-                            {u"SIRANO"_qs, u"IDNO"_qs, u"CARINO"_qs, u"TARIH"_qs, u"TUTAR"_qs, u"TAKSIT"_qs,
-                             u"KARTSAHIBI"_qs, u"KARTNO"_qs, u"ONAYKODU"_qs});
-        // Customers that have shipped orders anyway, so the selection's lists by order state stay as they are.
+        Writer pos =
+            writer(u"sanalpos_odemeler"_qs, {u"SIRANO"_qs, u"IDNO"_qs, u"CARINO"_qs, u"TARIH"_qs, u"TUTAR"_qs,
+                                             u"TAKSIT"_qs, u"KARTSAHIBI"_qs, u"KARTNO"_qs, u"ONAYKODU"_qs});
+        // Customers that have shipped orders anyway, so the selection's lists by order state stay as they
+        // are.
         static const char16_t* kHolders[] = {u"HÜSEYİN ÖZ", u"İBRAHİM DOĞAN", u"IŞIL IŞIK", u"ŞÜKRÜ ŞAHİN",
                                              u"GÖKHAN GÖKÇE"};
         static const int kHistoryCustomers[] = {1001, 1004, 1005, 1006, 1009};
@@ -680,8 +682,8 @@ private:
             for (int month = 11; month >= 4; --month) {
                 ++orderId;
                 const QDate placed = m_today.addDays(-month * 30 - hi);
-                run(order, {orderId, c->number, isoDateTime(placed, 10, 10 + hi), giver, 1, 1, 1, kStateReceived,
-                            QString(), QStringLiteral("Sevk edildi."), QString()});
+                run(order, {orderId, c->number, isoDateTime(placed, 10, 10 + hi), giver, 1, 1, 1,
+                            kStateReceived, QString(), QStringLiteral("Sevk edildi."), QString()});
                 std::vector<DemoLine> lines;
                 struct Shipped
                 {
@@ -694,12 +696,17 @@ private:
                 for (int l = 0; l < count; ++l) {
                     const CatalogueItem& it = poolItem(first + l * 11);
                     const double quantity = rng.between(2, 8);
-                    const double unitPrice = it.price; // campaign prices are recent: a year ago the list price
+                    const double unitPrice =
+                        it.price; // campaign prices are recent: a year ago the list price
                     const LineAmounts a = priceLine(quantity, unitPrice, c->discount, it.vat);
                     ++lineId;
-                    run(line, {lineId, orderId, it.stockNo, it.barcode, it.name, quantity, it.price, unitPrice,
-                               c->discount, it.vat, 0, a.gross, a.discount, a.netUnit, a.net, a.tax, a.total, 0.0,
-                               quantity, giver, isoDateTime(placed, 10, 5 + l)});
+                    run(line, {lineId,     orderId,   it.stockNo,
+                               it.barcode, it.name,   quantity,
+                               it.price,   unitPrice, c->discount,
+                               it.vat,     0,         a.gross,
+                               a.discount, a.netUnit, a.net,
+                               a.tax,      a.total,   0.0,
+                               quantity,   giver,     isoDateTime(placed, 10, 5 + l)});
                     lines.push_back(DemoLine{lineId, quantity, quantity});
                     shipped.push_back(Shipped{&it, quantity, unitPrice, c->discount});
                 }
@@ -716,115 +723,133 @@ private:
                 }
                 const double net = round2(gross - discount);
                 const double total = round2(net + tax);
-                const QString number =
-                    QStringLiteral("VLN%1%2").arg(invoiceDate.year()).arg(++invoiceSerial, 6, 10, QLatin1Char('0'));
-                const int invoiceId = newMovement(movement, c->number, invoiceDate, QStringLiteral("Satış Faturası"), number,
-                                                  total, 0.0, due, QStringLiteral("Sipariş %1").arg(orderId));
-                run(invoice, {invoiceId, number, QStringLiteral("Satış Faturası"), isoDate(invoiceDate), c->rep, c->term,
-                              QStringLiteral("IRS%1").arg(invoiceSerial, 6, 10, QLatin1Char('0')), isoDate(invoiceDate),
-                              QStringLiteral("Satış İrsaliyesi"), orderId, QStringLiteral("SIP%1").arg(orderId),
-                              isoDate(placed), gross, discount, net, tax, total});
+                const QString number = QStringLiteral("VLN%1%2")
+                                           .arg(invoiceDate.year())
+                                           .arg(++invoiceSerial, 6, 10, QLatin1Char('0'));
+                const int invoiceId =
+                    newMovement(movement, c->number, invoiceDate, QStringLiteral("Satış Faturası"), number,
+                                total, 0.0, due, QStringLiteral("Sipariş %1").arg(orderId));
+                run(invoice,
+                    {invoiceId, number, QStringLiteral("Satış Faturası"), isoDate(invoiceDate), c->rep,
+                     c->term, QStringLiteral("IRS%1").arg(invoiceSerial, 6, 10, QLatin1Char('0')),
+                     isoDate(invoiceDate), QStringLiteral("Satış İrsaliyesi"), orderId,
+                     QStringLiteral("SIP%1").arg(orderId), isoDate(placed), gross, discount, net, tax,
+                     total});
                 for (const Shipped& d : shipped) {
                     const LineAmounts a = priceLine(d.quantity, d.unitPrice, d.rate, d.item->vat);
-                    run(invoiceLine, {invoiceId, d.item->stockNo, d.item->barcode, d.item->name, d.quantity, d.unitPrice,
-                                      a.gross, d.rate, d.item->vat, a.discount, a.netUnit, a.net, a.tax,
-                                      QStringLiteral("11:%1").arg(10 + month)});
+                    run(invoiceLine, {invoiceId, d.item->stockNo, d.item->barcode, d.item->name, d.quantity,
+                                      d.unitPrice, a.gross, d.rate, d.item->vat, a.discount, a.netUnit, a.net,
+                                      a.tax, QStringLiteral("11:%1").arg(10 + month)});
                 }
 
                 // Every third month of some customers: one piece of the first line comes back.
                 double owed = total;
-                if (month % 3 == 1 && (c->number == 1006 || c->number == 1004 || c->number == kDemoDealerCustomer)) {
+                if (month % 3 == 1 &&
+                    (c->number == 1006 || c->number == 1004 || c->number == kDemoDealerCustomer)) {
                     const Shipped& d = shipped.front();
                     const LineAmounts back = priceLine(1, d.unitPrice, d.rate, d.item->vat);
                     const QDate returned = invoiceDate.addDays(6);
-                    const QString returnNumber =
-                        QStringLiteral("VLI%1%2").arg(returned.year()).arg(++returnSerial, 6, 10, QLatin1Char('0'));
-                    const int returnId = newMovement(movement, c->number, returned, QStringLiteral("İade Faturası"),
-                                                     returnNumber, 0.0, back.total, QVariant(),
-                                                     QStringLiteral("%1 faturasından iade").arg(number));
-                    run(invoice, {returnId, returnNumber, QStringLiteral("İade Faturası"), isoDate(returned), c->rep, 0,
-                                  QString(), QVariant(), QString(), orderId, QStringLiteral("SIP%1").arg(orderId),
-                                  isoDate(placed), back.gross, back.discount, back.net, back.tax, back.total});
-                    run(invoiceLine, {returnId, d.item->stockNo, d.item->barcode, d.item->name, 1.0, d.unitPrice,
-                                      back.gross, d.rate, d.item->vat, back.discount, back.netUnit, back.net, back.tax,
-                                      QStringLiteral("15:40")});
+                    const QString returnNumber = QStringLiteral("VLI%1%2")
+                                                     .arg(returned.year())
+                                                     .arg(++returnSerial, 6, 10, QLatin1Char('0'));
+                    const int returnId = newMovement(
+                        movement, c->number, returned, QStringLiteral("İade Faturası"), returnNumber, 0.0,
+                        back.total, QVariant(), QStringLiteral("%1 faturasından iade").arg(number));
+                    run(invoice,
+                        {returnId, returnNumber, QStringLiteral("İade Faturası"), isoDate(returned), c->rep,
+                         0, QString(), QVariant(), QString(), orderId, QStringLiteral("SIP%1").arg(orderId),
+                         isoDate(placed), back.gross, back.discount, back.net, back.tax, back.total});
+                    run(invoiceLine, {returnId, d.item->stockNo, d.item->barcode, d.item->name, 1.0,
+                                      d.unitPrice, back.gross, d.rate, d.item->vat, back.discount,
+                                      back.netUnit, back.net, back.tax, QStringLiteral("15:40")});
                     owed = round2(owed - back.total);
                 }
 
                 // Paid when due, by each way in turn.
                 const int way = ways++ % 4;
                 if (way == 0) {
-                    payment_(movement, c->number, due, owed, QStringLiteral("Nakit"), QStringLiteral("MKB%1").arg(orderId),
-                             QVariant(), QStringLiteral("Kasaya nakit ödeme"));
+                    payment_(movement, c->number, due, owed, QStringLiteral("Nakit"),
+                             QStringLiteral("MKB%1").arg(orderId), QVariant(),
+                             QStringLiteral("Kasaya nakit ödeme"));
                 } else if (way == 1) {
                     const QString cheque = QStringLiteral("CEK-%1").arg(++chequeSerial);
-                    payment_(movement, c->number, due, owed, QStringLiteral("Çek"), cheque, QVariant(due.addDays(45)),
-                             QStringLiteral("Müşteri çeki, vadesi %1").arg(due.addDays(45).toString(u"dd.MM.yyyy"_qs)));
+                    payment_(movement, c->number, due, owed, QStringLiteral("Çek"), cheque,
+                             QVariant(due.addDays(45)),
+                             QStringLiteral("Müşteri çeki, vadesi %1")
+                                 .arg(due.addDays(45).toString(u"dd.MM.yyyy"_qs)));
                 } else if (way == 2 && c->number == 1004) {
                     // In euros, at the day's rate.
                     const double rate = 35.0 + month * 0.25;
                     const double euros = round2(owed / rate);
-                    const int id = newMovement(movement, c->number, due, QStringLiteral("Tahsilat"),
-                                               QStringLiteral("HVL-EUR-%1").arg(orderId), 0.0, owed, QVariant(),
-                                               QStringLiteral("EUR havale (%1 EUR)").arg(QString::number(euros, 'f', 2)));
+                    const int id = newMovement(
+                        movement, c->number, due, QStringLiteral("Tahsilat"),
+                        QStringLiteral("HVL-EUR-%1").arg(orderId), 0.0, owed, QVariant(),
+                        QStringLiteral("EUR havale (%1 EUR)").arg(QString::number(euros, 'f', 2)));
                     collectionRowFull(id, due, QStringLiteral("Havale"), QStringLiteral("EUR"),
-                                      QStringLiteral("HVL-EUR-%1").arg(orderId), QVariant(), owed, QStringLiteral("EUR"),
-                                      rate, euros, QStringLiteral("Döviz havalesi"));
+                                      QStringLiteral("HVL-EUR-%1").arg(orderId), QVariant(), owed,
+                                      QStringLiteral("EUR"), rate, euros, QStringLiteral("Döviz havalesi"));
                 } else if (way == 2) {
-                    payment_(movement, c->number, due, owed, QStringLiteral("Havale"), QStringLiteral("HVL-%1").arg(orderId),
-                             QVariant(), QStringLiteral("Banka havalesi"));
+                    payment_(movement, c->number, due, owed, QStringLiteral("Havale"),
+                             QStringLiteral("HVL-%1").arg(orderId), QVariant(),
+                             QStringLiteral("Banka havalesi"));
                 } else {
-                    const int id = payment_(movement, c->number, due, owed, QStringLiteral("Kredi Kartı"),
-                                            QStringLiteral("SPOS%1").arg(payment + 1, 6, 10, QLatin1Char('0')), QVariant(),
-                                            QStringLiteral("Sanal pos ile kredi kartı ödemesi"));
+                    const int id =
+                        payment_(movement, c->number, due, owed, QStringLiteral("Kredi Kartı"),
+                                 QStringLiteral("SPOS%1").arg(payment + 1, 6, 10, QLatin1Char('0')),
+                                 QVariant(), QStringLiteral("Sanal pos ile kredi kartı ödemesi"));
                     ++payment;
                     QString card = rng.percent(50) ? u"5401"_qs : u"4543"_qs;
                     card += QString::number(rng.between(10000000, 99999999));
                     card += QString::number(rng.between(1000, 9999));
                     const QString approval = QString::number(rng.between(100000, 999999));
-                    run(pos, {payment, id, c->number, isoDateTime(due, 15, 20 + month), owed, month % 2 ? 1 : 3,
-                              u16(kHolders[hi]), card, approval});
+                    run(pos, {payment, id, c->number, isoDateTime(due, 15, 20 + month), owed,
+                              month % 2 ? 1 : 3, u16(kHolders[hi]), card, approval});
                 }
                 // Gökçe once paid 150.00 over and got it back in cash.
                 if (c->number == 1009 && month == 6) {
                     payment_(movement, c->number, due.addDays(1), 150.0, QStringLiteral("Havale"),
-                             QStringLiteral("HVL-F%1").arg(orderId), QVariant(), QStringLiteral("Fazla havale"));
-                    const int back = newMovement(movement, c->number, due.addDays(3), QStringLiteral("Tediye"),
-                                                 QStringLiteral("TED%1").arg(orderId), 150.0, 0.0, QVariant(),
-                                                 QStringLiteral("Fazla ödemenin nakit iadesi"));
+                             QStringLiteral("HVL-F%1").arg(orderId), QVariant(),
+                             QStringLiteral("Fazla havale"));
+                    const int back =
+                        newMovement(movement, c->number, due.addDays(3), QStringLiteral("Tediye"),
+                                    QStringLiteral("TED%1").arg(orderId), 150.0, 0.0, QVariant(),
+                                    QStringLiteral("Fazla ödemenin nakit iadesi"));
                     collectionRowFull(back, due.addDays(3), QStringLiteral("Nakit"), QStringLiteral("TL"),
-                                      QStringLiteral("TED%1").arg(orderId), QVariant(), 150.0, QStringLiteral("TL"), 1.0,
-                                      0.0, QStringLiteral("Fazla ödeme iadesi"));
+                                      QStringLiteral("TED%1").arg(orderId), QVariant(), 150.0,
+                                      QStringLiteral("TL"), 1.0, 0.0, QStringLiteral("Fazla ödeme iadesi"));
                 }
             }
         }
         // Işık Motor pays in advance: it ends with a credit balance of 1,250.00.
         const qint64 owes = m_balance.value(1005);
         const double advance = static_cast<double>(owes + 125000) / 100.0;
-        payment_(movement, 1005, m_today.addDays(-3), advance, QStringLiteral("Havale"), QStringLiteral("HVL-AVANS-1005"),
-                 QVariant(), QStringLiteral("Avans ödemesi"));
+        payment_(movement, 1005, m_today.addDays(-3), advance, QStringLiteral("Havale"),
+                 QStringLiteral("HVL-AVANS-1005"), QVariant(), QStringLiteral("Avans ödemesi"));
     }
 
     // A collection ("Tahsilat") of one row; its movement number.
     int payment_(Writer& movement, int customer, const QDate& date, double amount, const QString& how,
                  const QString& document, const QVariant& due, const QString& note)
     {
-        const int id = newMovement(movement, customer, date, QStringLiteral("Tahsilat"), document, 0.0, amount, QVariant(),
-                                   QStringLiteral("%1 ile ödeme").arg(how));
-        collectionRowFull(id, date, how, QStringLiteral("TL"), document, due, amount, QStringLiteral("TL"), 1.0, 0.0, note);
+        const int id = newMovement(movement, customer, date, QStringLiteral("Tahsilat"), document, 0.0,
+                                   amount, QVariant(), QStringLiteral("%1 ile ödeme").arg(how));
+        collectionRowFull(id, date, how, QStringLiteral("TL"), document, due, amount, QStringLiteral("TL"),
+                          1.0, 0.0, note);
         return id;
     }
 
     void collectionRowFull(int movementId, const QDate& date, const QString& how, const QString& kind,
-                           const QString& document, const QVariant& due, double amount, const QString& currency,
-                           double rate, double foreign, const QString& note)
+                           const QString& document, const QVariant& due, double amount,
+                           const QString& currency, double rate, double foreign, const QString& note)
     {
-        Writer row = writer(u"tahsilat_satirlari"_qs,
-                            {u"IDNO"_qs, u"TARIH"_qs, u"TURU"_qs, u"CINS"_qs, u"EVRAKNO"_qs, u"VADE"_qs, u"TUTAR"_qs,
-                             u"KUR"_qs, u"KURTL"_qs, u"ACIKLAMA"_qs, u"DOVIZTUTAR"_qs, u"REF"_qs, u"SAAT"_qs});
-        const QVariant dueText = due.canConvert<QDate>() && due.toDate().isValid() ? QVariant(isoDate(due.toDate())) : QVariant();
-        run(row, {movementId, isoDate(date), how, kind, document, dueText, amount, currency, rate, note, foreign,
-                  QStringLiteral("R%1").arg(movementId), QStringLiteral("14:35")});
+        Writer row =
+            writer(u"tahsilat_satirlari"_qs,
+                   {u"IDNO"_qs, u"TARIH"_qs, u"TURU"_qs, u"CINS"_qs, u"EVRAKNO"_qs, u"VADE"_qs, u"TUTAR"_qs,
+                    u"KUR"_qs, u"KURTL"_qs, u"ACIKLAMA"_qs, u"DOVIZTUTAR"_qs, u"REF"_qs, u"SAAT"_qs});
+        const QVariant dueText =
+            due.canConvert<QDate>() && due.toDate().isValid() ? QVariant(isoDate(due.toDate())) : QVariant();
+        run(row, {movementId, isoDate(date), how, kind, document, dueText, amount, currency, rate, note,
+                  foreign, QStringLiteral("R%1").arg(movementId), QStringLiteral("14:35")});
     }
 
     static constexpr int kStateReceived = 1;    // "Alındı"

@@ -14,8 +14,8 @@ void registerOrderMethods(
                              // BakiyelerVer, BakiyeDuzenle, BakiyeDegistir, BakiyeFiyatDegistir
 void registerReportMethods(Dispatcher& dispatcher);    // RaporGetir
 void registerSelectionMethods(Dispatcher& dispatcher); // CariAra, CariSepetVer, SepetSayisi, TusSonuclariVer
-void registerStatementMethods(Dispatcher& dispatcher); // CariEkstreVer, FaturaGetir, FaturaAltGetir, Tahsilat,
-                                                       // SanalposSiranoVer, SAnalPosPdfVer
+void registerStatementMethods(Dispatcher& dispatcher); // CariEkstreVer, FaturaGetir, FaturaAltGetir,
+                                                       // Tahsilat, SanalposSiranoVer, SAnalPosPdfVer
 void registerAllMethods(Dispatcher& dispatcher);
 
 } // namespace velun::appserver

@@ -42,10 +42,10 @@ double fromKurus(qint64 kurus)
 void cariEkstreVer(CallContext& ctx, const CariEkstreVerArgs& args, Reply& reply)
 {
     const QList<ColumnDef> columns = {
-        col(u"CARINO", F::Int32),  col(u"TARIH", F::DateTime), col(u"TURADI", F::Text), col(u"EVRAK", F::Text),
-        col(u"BORC", F::Double),   col(u"ALACAK", F::Double),  col(u"KUR", F::Text),    col(u"BAKIYE", F::Double),
-        col(u"D", F::Text),        col(u"IDNO", F::Int32),     col(u"ACIKLAMA", F::Text),
-        col(u"VADETARIHI", F::DateTime),
+        col(u"CARINO", F::Int32), col(u"TARIH", F::DateTime), col(u"TURADI", F::Text),
+        col(u"EVRAK", F::Text),   col(u"BORC", F::Double),    col(u"ALACAK", F::Double),
+        col(u"KUR", F::Text),     col(u"BAKIYE", F::Double),  col(u"D", F::Text),
+        col(u"IDNO", F::Int32),   col(u"ACIKLAMA", F::Text),  col(u"VADETARIHI", F::DateTime),
     };
     TableData t = ctx.store.accountStatement(args.carino, columns);
     constexpr size_t kDebit = 4, kCredit = 5, kBalance = 7, kSide = 8;
@@ -57,7 +57,9 @@ void cariEkstreVer(CallContext& ctx, const CariEkstreVerArgs& args, Reply& reply
         row[kCredit] = fromKurus(credit);
         balance += debit - credit;
         row[kBalance] = fromKurus(balance);
-        row[kSide] = balance > 0 ? QStringLiteral("B") : balance < 0 ? QStringLiteral("A") : QStringLiteral(" ");
+        row[kSide] = balance > 0   ? QStringLiteral("B")
+                     : balance < 0 ? QStringLiteral("A")
+                                   : QStringLiteral(" ");
     }
     reply.result(wire::table(t));
 }
@@ -66,30 +68,71 @@ QList<ColumnDef> invoiceLineColumns()
 {
     static const QList<ColumnDef> columns = {
         // shown
-        col(u"OEMNO", F::Text), col(u"STOKADI", F::Text), col(u"FINISHKOD", F::Text), col(u"MARKA", F::Text),
-        col(u"MODEL", F::Text), col(u"ANAGRUP", F::Text), col(u"BIRIM", F::Text), col(u"STOKHAR_MIKTAR", F::Double),
-        col(u"STOKHAR_TLBIRIMFIYATI", F::Double), col(u"STOKHAR_TLTUTAR", F::Double),
-        col(u"STOKHAR_INDIRIM1", F::Double), col(u"STOKHAR_INDIRIM2", F::Double), col(u"KDV", F::Double),
-        col(u"STOKHAR_TOPLAMINDIRIM", F::Double), col(u"STOKHAR_TOPLAMMASRAF", F::Double),
-        col(u"STOKHAR_NETTLBIRIMFIYATI", F::Double), col(u"STOKHAR_NETTLTUTAR", F::Double),
+        col(u"OEMNO", F::Text),
+        col(u"STOKADI", F::Text),
+        col(u"FINISHKOD", F::Text),
+        col(u"MARKA", F::Text),
+        col(u"MODEL", F::Text),
+        col(u"ANAGRUP", F::Text),
+        col(u"BIRIM", F::Text),
+        col(u"STOKHAR_MIKTAR", F::Double),
+        col(u"STOKHAR_TLBIRIMFIYATI", F::Double),
+        col(u"STOKHAR_TLTUTAR", F::Double),
+        col(u"STOKHAR_INDIRIM1", F::Double),
+        col(u"STOKHAR_INDIRIM2", F::Double),
+        col(u"KDV", F::Double),
+        col(u"STOKHAR_TOPLAMINDIRIM", F::Double),
+        col(u"STOKHAR_TOPLAMMASRAF", F::Double),
+        col(u"STOKHAR_NETTLBIRIMFIYATI", F::Double),
+        col(u"STOKHAR_NETTLTUTAR", F::Double),
         // the header values and what the column chooser offers
-        col(u"OZELKOD", F::Text), col(u"BARKOD", F::Text), col(u"STOKHAR_HAREKETTARIHI", F::DateTime),
-        col(u"STOKHAR_HAREKETTIPI2", F::Text), col(u"EVRAKNO", F::Text), col(u"STOKHAR_TLVERGI", F::Double),
-        col(u"IRSALIYEEVRAKNO", F::Text), col(u"STOKHAR_IRSTARIHI", F::DateTime), col(u"SATIRACIKLMASI", F::Text),
-        col(u"STOKHAR_SAAT", F::Text), col(u"STOKHAR_VADE", F::Int32), col(u"SIPARISEVRAKNO", F::Text),
-        col(u"SIPARISTARIHI", F::DateTime), col(u"IRSALIYETIP2", F::Text),
+        col(u"OZELKOD", F::Text),
+        col(u"BARKOD", F::Text),
+        col(u"STOKHAR_HAREKETTARIHI", F::DateTime),
+        col(u"STOKHAR_HAREKETTIPI2", F::Text),
+        col(u"EVRAKNO", F::Text),
+        col(u"STOKHAR_TLVERGI", F::Double),
+        col(u"IRSALIYEEVRAKNO", F::Text),
+        col(u"STOKHAR_IRSTARIHI", F::DateTime),
+        col(u"SATIRACIKLMASI", F::Text),
+        col(u"STOKHAR_SAAT", F::Text),
+        col(u"STOKHAR_VADE", F::Int32),
+        col(u"SIPARISEVRAKNO", F::Text),
+        col(u"SIPARISTARIHI", F::DateTime),
+        col(u"IRSALIYETIP2", F::Text),
         // never shown
-        col(u"STOKHAR_INDIRIM3", F::Double), col(u"STOKHAR_INDIRIM4", F::Double), col(u"STOKHAR_INDIRIM5", F::Double),
-        col(u"STOKHAR_INDIRIM6", F::Double), col(u"STOKHAR_INDIRIM7", F::Double), col(u"STOKHAR_INDIRIM8", F::Double),
-        col(u"STOKHAR_DOVIZBIRIMFIYATI", F::Double), col(u"STOKHAR_DOVIZVERGI", F::Double),
-        col(u"STOKHAR_DOVIZTUTAR", F::Double), col(u"STOKHAR_PARTI", F::Text), col(u"STOKHAR_BEDEN", F::Text),
-        col(u"STOKHAR_RENK", F::Text), col(u"STOKHAR_MASRAF1", F::Double), col(u"STOKHAR_MASRAF2", F::Double),
-        col(u"STOKHAR_DOVIZTOPLAMINDIRIM", F::Double), col(u"STOKHAR_DOVIZTOPLAMMASRAF", F::Double),
-        col(u"STOKHAR_NETDOVIZBIRIMFIYATI", F::Double), col(u"STOKHAR_NETDOVIZTUTAR", F::Double),
-        col(u"STOKHAR_KURTL", F::Double), col(u"SIPARISTIPI", F::Text), col(u"IRSALIYETIPINO", F::Int32),
-        col(u"STOKCARIKOD", F::Text), col(u"SUBE_NO", F::Int32), col(u"STOKHAR_CARINO", F::Int32),
-        col(u"KUR_KURSIMGE", F::Text), col(u"SATICIADI", F::Text), col(u"URETICIKODU", F::Text), col(u"DPKOD", F::Text),
-        col(u"ENADI", F::Text), col(u"PKOD", F::Text), col(u"BELGENO", F::Text), col(u"IDNO", F::Int32),
+        col(u"STOKHAR_INDIRIM3", F::Double),
+        col(u"STOKHAR_INDIRIM4", F::Double),
+        col(u"STOKHAR_INDIRIM5", F::Double),
+        col(u"STOKHAR_INDIRIM6", F::Double),
+        col(u"STOKHAR_INDIRIM7", F::Double),
+        col(u"STOKHAR_INDIRIM8", F::Double),
+        col(u"STOKHAR_DOVIZBIRIMFIYATI", F::Double),
+        col(u"STOKHAR_DOVIZVERGI", F::Double),
+        col(u"STOKHAR_DOVIZTUTAR", F::Double),
+        col(u"STOKHAR_PARTI", F::Text),
+        col(u"STOKHAR_BEDEN", F::Text),
+        col(u"STOKHAR_RENK", F::Text),
+        col(u"STOKHAR_MASRAF1", F::Double),
+        col(u"STOKHAR_MASRAF2", F::Double),
+        col(u"STOKHAR_DOVIZTOPLAMINDIRIM", F::Double),
+        col(u"STOKHAR_DOVIZTOPLAMMASRAF", F::Double),
+        col(u"STOKHAR_NETDOVIZBIRIMFIYATI", F::Double),
+        col(u"STOKHAR_NETDOVIZTUTAR", F::Double),
+        col(u"STOKHAR_KURTL", F::Double),
+        col(u"SIPARISTIPI", F::Text),
+        col(u"IRSALIYETIPINO", F::Int32),
+        col(u"STOKCARIKOD", F::Text),
+        col(u"SUBE_NO", F::Int32),
+        col(u"STOKHAR_CARINO", F::Int32),
+        col(u"KUR_KURSIMGE", F::Text),
+        col(u"SATICIADI", F::Text),
+        col(u"URETICIKODU", F::Text),
+        col(u"DPKOD", F::Text),
+        col(u"ENADI", F::Text),
+        col(u"PKOD", F::Text),
+        col(u"BELGENO", F::Text),
+        col(u"IDNO", F::Int32),
     };
     return columns;
 }
@@ -105,8 +148,8 @@ void faturaGetir(CallContext& ctx, const FaturaGetirArgs& args, Reply& reply)
 void faturaAltGetir(CallContext& ctx, const FaturaAltGetirArgs& args, Reply& reply)
 {
     TableData t;
-    t.columns = {col(u"TOPLAM", F::Double), col(u"TOPLAMINDIRIM", F::Double), col(u"MATRAH", F::Double),
-                 col(u"KDVTUTAR", F::Double), col(u"KDVDAHIL", F::Double), col(u"IDNO", F::Int32)};
+    t.columns = {col(u"TOPLAM", F::Double),   col(u"TOPLAMINDIRIM", F::Double), col(u"MATRAH", F::Double),
+                 col(u"KDVTUTAR", F::Double), col(u"KDVDAHIL", F::Double),      col(u"IDNO", F::Int32)};
     const std::optional<store::InvoiceAmounts> stored = ctx.store.invoiceStoredTotals(args.idnosu);
     if (stored) {
         const std::vector<store::InvoiceAmounts> lines = ctx.store.invoiceLineAmounts(args.idnosu);
@@ -126,8 +169,8 @@ void faturaAltGetir(CallContext& ctx, const FaturaAltGetirArgs& args, Reply& rep
             }
             total = net + tax;
         }
-        t.rows.push_back({fromKurus(gross), fromKurus(discount), fromKurus(net), fromKurus(tax), fromKurus(total),
-                          static_cast<int>(args.idnosu)});
+        t.rows.push_back({fromKurus(gross), fromKurus(discount), fromKurus(net), fromKurus(tax),
+                          fromKurus(total), static_cast<int>(args.idnosu)});
     }
     reply.result(wire::table(t));
 }
@@ -135,9 +178,10 @@ void faturaAltGetir(CallContext& ctx, const FaturaAltGetirArgs& args, Reply& rep
 void tahsilat(CallContext& ctx, const TahsilatArgs& args, Reply& reply)
 {
     const QList<ColumnDef> columns = {
-        col(u"Tarih", F::DateTime), col(u"Türü", F::Text),     col(u"Cins", F::Text),        col(u"EvrakNo", F::Text),
-        col(u"Vade", F::DateTime),  col(u"Tutar", F::Double),  col(u"Kur", F::Text),         col(u"KurTL", F::Double),
-        col(u"Açıklama", F::Text),  col(u"Döviz Tutar", F::Double), col(u"Ref", F::Text),    col(u"Saat", F::Text),
+        col(u"Tarih", F::DateTime),     col(u"Türü", F::Text),     col(u"Cins", F::Text),
+        col(u"EvrakNo", F::Text),       col(u"Vade", F::DateTime), col(u"Tutar", F::Double),
+        col(u"Kur", F::Text),           col(u"KurTL", F::Double),  col(u"Açıklama", F::Text),
+        col(u"Döviz Tutar", F::Double), col(u"Ref", F::Text),      col(u"Saat", F::Text),
     };
     TableData t = ctx.store.collectionRows(args.idnosu, columns);
     for (Row& row : t.rows)
@@ -160,7 +204,8 @@ void sAnalPosPdfVer(CallContext& ctx, const SAnalPosPdfVerArgs& args, Reply& rep
     QByteArray pdf;
     const std::optional<store::CardPayment> payment = ctx.store.cardPayment(args.sirano);
     if (payment && !payment->approval.isEmpty())
-        pdf = reports::cardReceipt(*payment, reports::distributorName(ctx.store), QDateTime::currentDateTime());
+        pdf =
+            reports::cardReceipt(*payment, reports::distributorName(ctx.store), QDateTime::currentDateTime());
     reply.out(QStringLiteral("boy"), wire::int64(pdf.size()));
     reply.result(wire::stream(pdf));
 }

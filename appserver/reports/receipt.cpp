@@ -49,7 +49,8 @@ QByteArray cardReceipt(const store::CardPayment& p, const QString& distributor, 
         {QStringLiteral("Cari:"), p.customerCode + QStringLiteral(" · ") + p.customerName},
         {QStringLiteral("İşlem Tarihi:"), when},
         {QStringLiteral("Tutar:"), amount},
-        {QStringLiteral("Taksit:"), p.instalments <= 1 ? QStringLiteral("Tek çekim") : QStringLiteral("%1 taksit").arg(p.instalments)},
+        {QStringLiteral("Taksit:"),
+         p.instalments <= 1 ? QStringLiteral("Tek çekim") : QStringLiteral("%1 taksit").arg(p.instalments)},
         {QStringLiteral("Kart Sahibi:"), maskCardHolder(p.holder)},
         {QStringLiteral("Kart No:"), maskCardNumber(p.cardNo)},
         {QStringLiteral("Onay Kodu:"), p.approval},
@@ -58,11 +59,13 @@ QByteArray cardReceipt(const store::CardPayment& p, const QString& distributor, 
         fields.append({QStringLiteral("Tahsilat Evrak No:"), p.document});
     report.fields(fields);
     report.space(12);
-    report.paragraph(QStringLiteral("%1 tutarındaki ödemeniz sanal pos üzerinden kredi kartınızdan tahsil edilmiş ve "
-                                    "cari hesabınıza alacak olarak işlenmiştir.")
-                         .arg(amount));
-    report.paragraph(QStringLiteral("Bu dekont bilgi amaçlıdır; kart hesap özetinizde işlem %1 adıyla görünür.")
-                         .arg(distributor));
+    report.paragraph(
+        QStringLiteral("%1 tutarındaki ödemeniz sanal pos üzerinden kredi kartınızdan tahsil edilmiş ve "
+                       "cari hesabınıza alacak olarak işlenmiştir.")
+            .arg(amount));
+    report.paragraph(
+        QStringLiteral("Bu dekont bilgi amaçlıdır; kart hesap özetinizde işlem %1 adıyla görünür.")
+            .arg(distributor));
     return report.render();
 }
 

@@ -1058,8 +1058,8 @@ std::optional<InvoiceAmounts> SqlStore::invoiceStoredTotals(qint64 invoiceNo)
     Query q = run(QStringLiteral("statement.invoice_header_totals"), {invoiceNo});
     if (!q.next())
         return std::nullopt;
-    return InvoiceAmounts{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(),
-                          q.value(4).toDouble()};
+    return InvoiceAmounts{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+                          q.value(3).toDouble(), q.value(4).toDouble()};
 }
 
 std::vector<InvoiceAmounts> SqlStore::invoiceLineAmounts(qint64 invoiceNo)
@@ -1067,7 +1067,8 @@ std::vector<InvoiceAmounts> SqlStore::invoiceLineAmounts(qint64 invoiceNo)
     std::vector<InvoiceAmounts> out;
     Query q = run(QStringLiteral("statement.invoice_line_amounts"), {invoiceNo});
     while (q.next()) {
-        InvoiceAmounts a{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble(), 0};
+        InvoiceAmounts a{q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(),
+                         q.value(3).toDouble(), 0};
         a.total = a.net + a.tax;
         out.push_back(a);
     }
@@ -1130,8 +1131,8 @@ void SqlStore::addCollectionRow(qint64 movementNo, const CollectionRow& r)
 {
     const QVariant due = r.due.isEmpty() ? QVariant() : QVariant(r.due);
     run(QStringLiteral("statement.add_collection_row"),
-        {movementNo, r.date, r.kind, r.currency, text(r.document), due, r.amount, r.currency, r.rate, text(r.note),
-         r.foreignAmount, r.time});
+        {movementNo, r.date, r.kind, r.currency, text(r.document), due, r.amount, r.currency, r.rate,
+         text(r.note), r.foreignAmount, r.time});
 }
 
 std::vector<UninvoicedDelivery> SqlStore::uninvoicedDeliveries(qint64 orderNo)
@@ -1164,13 +1165,14 @@ void SqlStore::addInvoice(qint64 movementNo, const NewInvoice& f)
 {
     const auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
     run(QStringLiteral("statement.add_invoice"),
-        {movementNo, f.number, f.kind, f.date, f.repNo > 0 ? QVariant(f.repNo) : QVariant(), f.term, text(QString()),
-         QVariant(), text(QString()), f.orderNo > 0 ? QVariant(f.orderNo) : QVariant(), text(f.orderDocument),
-         orNull(f.orderDate), f.totals.gross, f.totals.discount, f.totals.net, f.totals.tax, f.totals.total});
+        {movementNo, f.number, f.kind, f.date, f.repNo > 0 ? QVariant(f.repNo) : QVariant(), f.term,
+         text(QString()), QVariant(), text(QString()), f.orderNo > 0 ? QVariant(f.orderNo) : QVariant(),
+         text(f.orderDocument), orNull(f.orderDate), f.totals.gross, f.totals.discount, f.totals.net,
+         f.totals.tax, f.totals.total});
     for (const NewInvoiceLine& l : f.lines)
         run(QStringLiteral("statement.add_invoice_line"),
-            {movementNo, l.stockNo, text(l.barcode), text(l.name), l.quantity, l.unitPrice, l.gross, l.discountRate,
-             l.vat, l.discount, l.netUnitPrice, l.net, l.tax, l.time});
+            {movementNo, l.stockNo, text(l.barcode), text(l.name), l.quantity, l.unitPrice, l.gross,
+             l.discountRate, l.vat, l.discount, l.netUnitPrice, l.net, l.tax, l.time});
 }
 
 // ---- basket

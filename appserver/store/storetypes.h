@@ -367,18 +367,18 @@ struct NewInvoiceLine
 {
     qint64 stockNo = 0;
     QString barcode, name;
-    double quantity = 0, unitPrice = 0, gross = 0, discountRate = 0, vat = 0, discount = 0, netUnitPrice = 0, net = 0,
-           tax = 0;
+    double quantity = 0, unitPrice = 0, gross = 0, discountRate = 0, vat = 0, discount = 0, netUnitPrice = 0,
+           net = 0, tax = 0;
     QString time;
 };
 
 struct NewInvoice
 {
     QString number;
-    QString kind; // "Satış Faturası", "İade Faturası"
-    QString date; // ISO date
-    int repNo = 0; // 0: none
-    int term = 0;  // days
+    QString kind;       // "Satış Faturası", "İade Faturası"
+    QString date;       // ISO date
+    int repNo = 0;      // 0: none
+    int term = 0;       // days
     qint64 orderNo = 0; // 0: none
     QString orderDocument, orderDate;
     InvoiceAmounts totals;
@@ -391,11 +391,11 @@ struct CollectionRow
     QString date; // ISO date
     QString kind; // "Nakit", "Çek", "Havale", "Kredi Kartı", "Senet"
     QString document;
-    QString due; // ISO date; empty: none
+    QString due;       // ISO date; empty: none
     double amount = 0; // TL
     QString currency = QStringLiteral("TL");
-    double rate = 1;           // TL for one unit of the currency
-    double foreignAmount = 0;  // in the currency; 0 for TL
+    double rate = 1;          // TL for one unit of the currency
+    double foreignAmount = 0; // in the currency; 0 for TL
     QString note;
     QString time; // "HH:mm"
 };

@@ -131,7 +131,8 @@ private slots:
         QCOMPARE(t.columns, (QStringList{u"CARINO"_qs, u"TARIH"_qs, u"TURADI"_qs, u"EVRAK"_qs, u"BORC"_qs,
                                          u"ALACAK"_qs, u"KUR"_qs, u"BAKIYE"_qs, u"D"_qs, u"IDNO"_qs,
                                          u"ACIKLAMA"_qs, u"VADETARIHI"_qs}));
-        const qint64 rows = scalar(u"SELECT COUNT(*) FROM cari_hareketler WHERE CARINO = ?"_qs, {kTestCustomer}).toLongLong();
+        const qint64 rows =
+            scalar(u"SELECT COUNT(*) FROM cari_hareketler WHERE CARINO = ?"_qs, {kTestCustomer}).toLongLong();
         QVERIFY2(rows > 20, qPrintable(QString::number(rows)));
         QCOMPARE(t.rows.size(), rows);
         qint64 balance = 0;
@@ -149,14 +150,16 @@ private slots:
             QCOMPARE(r.value(u"D"_qs).toString(), balance > 0 ? u"B"_qs : balance < 0 ? u"A"_qs : u" "_qs);
         }
         const double sum = scalar(u"SELECT SUM(BORC) - SUM(ALACAK) FROM cari_hareketler WHERE CARINO = ?"_qs,
-                                  {kTestCustomer}).toDouble();
+                                  {kTestCustomer})
+                               .toDouble();
         QCOMPARE(balance, std::llround(sum * 100.0));
         // Every kind the demo dealer's statement shows.
         QStringList kinds;
         for (const Line& r : t.rows)
             if (!kinds.contains(r.value(u"TURADI"_qs).toString()))
                 kinds << r.value(u"TURADI"_qs).toString();
-        for (const QString& kind : {u"Devir Bakiyesi"_qs, u"Satış Faturası"_qs, u"İade Faturası"_qs, u"Tahsilat"_qs})
+        for (const QString& kind :
+             {u"Devir Bakiyesi"_qs, u"Satış Faturası"_qs, u"İade Faturası"_qs, u"Tahsilat"_qs})
             QVERIFY2(kinds.contains(kind), qPrintable(kinds.join(u", ")));
     }
 
@@ -173,8 +176,12 @@ private slots:
             seen << kinds.value(0).toString();
         for (const QString& kind : {u"Nakit"_qs, u"Çek"_qs, u"Havale"_qs, u"Kredi Kartı"_qs})
             QVERIFY2(seen.contains(kind), qPrintable(seen.join(u", ")));
-        QVERIFY(scalar(u"SELECT COUNT(*) FROM tahsilat_satirlari WHERE TURU = 'Çek' AND VADE IS NOT NULL AND EVRAKNO <> ''"_qs).toInt() > 0);
-        QVERIFY(scalar(u"SELECT COUNT(*) FROM tahsilat_satirlari WHERE KUR = 'EUR' AND DOVIZTUTAR > 0"_qs).toInt() > 0);
+        QVERIFY(
+            scalar(
+                u"SELECT COUNT(*) FROM tahsilat_satirlari WHERE TURU = 'Çek' AND VADE IS NOT NULL AND EVRAKNO <> ''"_qs)
+                .toInt() > 0);
+        QVERIFY(scalar(u"SELECT COUNT(*) FROM tahsilat_satirlari WHERE KUR = 'EUR' AND DOVIZTUTAR > 0"_qs)
+                    .toInt() > 0);
 
         // Every collection's rows add up to its movement; every card collection has its receipt.
         QSqlQuery collections = sql(u"SELECT h.IDNO, h.CARINO, h.BORC + h.ALACAK FROM cari_hareketler h "
@@ -220,7 +227,8 @@ private slots:
         }
         const Table t = tableOf(m_proxy->CariEkstreVer(990));
         QCOMPARE(t.rows.size(), 4);
-        const QList<std::pair<qint64, QString>> expected = {{10000, u"B"_qs}, {7000, u"B"_qs}, {0, u" "_qs}, {-1000, u"A"_qs}};
+        const QList<std::pair<qint64, QString>> expected = {
+            {10000, u"B"_qs}, {7000, u"B"_qs}, {0, u" "_qs}, {-1000, u"A"_qs}};
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(kurus(t.rows[i].value(u"BAKIYE"_qs)), expected[i].first);
             QCOMPARE(t.rows[i].value(u"D"_qs).toString(), expected[i].second);
@@ -232,18 +240,20 @@ private slots:
     // lines to the cent and equal the movement's amount.
     void invoicesAgainstTheirLines()
     {
-        QSqlQuery q = sql(u"SELECT h.IDNO, h.BORC + h.ALACAK, f.EVRAKNO, f.HAREKETTIPI FROM cari_hareketler h "
-                          "JOIN faturalar f ON f.IDNO = h.IDNO WHERE h.CARINO = ? ORDER BY h.IDNO"_qs,
-                          {kTestCustomer});
+        QSqlQuery q =
+            sql(u"SELECT h.IDNO, h.BORC + h.ALACAK, f.EVRAKNO, f.HAREKETTIPI FROM cari_hareketler h "
+                "JOIN faturalar f ON f.IDNO = h.IDNO WHERE h.CARINO = ? ORDER BY h.IDNO"_qs,
+                {kTestCustomer});
         int invoices = 0;
         while (q.next()) {
             ++invoices;
             const int id = q.value(0).toInt();
             const Table lines = tableOf(m_proxy->FaturaGetir(kTestCustomer, id));
             QVERIFY(!lines.rows.isEmpty());
-            for (const char16_t* c : {u"OEMNO", u"STOKADI", u"STOKHAR_MIKTAR", u"STOKHAR_NETTLTUTAR", u"STOKHAR_INDIRIM1",
-                                      u"STOKHAR_HAREKETTARIHI", u"STOKHAR_HAREKETTIPI2", u"SATICIADI", u"EVRAKNO",
-                                      u"STOKHAR_VADE", u"STOKHAR_INDIRIM8", u"IDNO"})
+            for (const char16_t* c :
+                 {u"OEMNO", u"STOKADI", u"STOKHAR_MIKTAR", u"STOKHAR_NETTLTUTAR", u"STOKHAR_INDIRIM1",
+                  u"STOKHAR_HAREKETTARIHI", u"STOKHAR_HAREKETTIPI2", u"SATICIADI", u"EVRAKNO",
+                  u"STOKHAR_VADE", u"STOKHAR_INDIRIM8", u"IDNO"})
                 QVERIFY2(lines.columns.contains(QString::fromUtf16(c)), qPrintable(QString::fromUtf16(c)));
             const Line& head = lines.rows.first();
             QCOMPARE(head.value(u"EVRAKNO"_qs).toString(), q.value(2).toString());
@@ -278,24 +288,30 @@ private slots:
     // The rows of a collection by the names the detail window shows, and its card payment.
     void collectionsAndCardPayments()
     {
-        const int card = scalar(u"SELECT IDNO FROM sanalpos_odemeler WHERE CARINO = ? AND IDNO IS NOT NULL"_qs,
-                                {kTestCustomer}).toInt();
+        const int card =
+            scalar(u"SELECT IDNO FROM sanalpos_odemeler WHERE CARINO = ? AND IDNO IS NOT NULL"_qs,
+                   {kTestCustomer})
+                .toInt();
         QVERIFY(card > 0);
         const Table rows = tableOf(m_proxy->Tahsilat(card));
-        QCOMPARE(rows.columns, (QStringList{u"Tarih"_qs, u"Türü"_qs, u"Cins"_qs, u"EvrakNo"_qs, u"Vade"_qs, u"Tutar"_qs,
-                                            u"Kur"_qs, u"KurTL"_qs, u"Açıklama"_qs, u"Döviz Tutar"_qs, u"Ref"_qs,
-                                            u"Saat"_qs}));
+        QCOMPARE(rows.columns, (QStringList{u"Tarih"_qs, u"Türü"_qs, u"Cins"_qs, u"EvrakNo"_qs, u"Vade"_qs,
+                                            u"Tutar"_qs, u"Kur"_qs, u"KurTL"_qs, u"Açıklama"_qs,
+                                            u"Döviz Tutar"_qs, u"Ref"_qs, u"Saat"_qs}));
         QCOMPARE(rows.rows.size(), 1);
         QCOMPARE(rows.rows[0].value(u"Türü"_qs).toString(), u"Kredi Kartı"_qs);
-        const qint64 movementAmount = kurus(scalar(u"SELECT ALACAK FROM cari_hareketler WHERE IDNO = ?"_qs, {card}));
+        const qint64 movementAmount =
+            kurus(scalar(u"SELECT ALACAK FROM cari_hareketler WHERE IDNO = ?"_qs, {card}));
         QCOMPARE(kurus(rows.rows[0].value(u"Tutar"_qs)), movementAmount);
         const int payment = m_proxy->SanalposSiranoVer(card);
         QCOMPARE(payment, scalar(u"SELECT SIRANO FROM sanalpos_odemeler WHERE IDNO = ?"_qs, {card}).toInt());
         QVERIFY(payment > 0);
 
         // A collection by transfer has no card payment.
-        const int transfer = scalar(u"SELECT MIN(h.IDNO) FROM cari_hareketler h JOIN tahsilat_satirlari t ON t.IDNO = h.IDNO "
-                                    "WHERE h.CARINO = ? AND t.TURU = 'Havale'"_qs, {kTestCustomer}).toInt();
+        const int transfer =
+            scalar(u"SELECT MIN(h.IDNO) FROM cari_hareketler h JOIN tahsilat_satirlari t ON t.IDNO = h.IDNO "
+                   "WHERE h.CARINO = ? AND t.TURU = 'Havale'"_qs,
+                   {kTestCustomer})
+                .toInt();
         QVERIFY(transfer > 0);
         QVERIFY(tableOf(m_proxy->Tahsilat(transfer)).rows.size() >= 1);
         QCOMPARE(m_proxy->SanalposSiranoVer(transfer), 0);
@@ -303,10 +319,14 @@ private slots:
 
     void receiptReadBack()
     {
-        const int payment = scalar(u"SELECT SIRANO FROM sanalpos_odemeler WHERE CARINO = ? AND IDNO IS NOT NULL"_qs,
-                                   {kTestCustomer}).toInt();
-        sql(u"UPDATE sanalpos_odemeler SET KARTSAHIBI = 'AHMET YILMAZ', KARTNO = '5401123456781234', TUTAR = 1234.5 "
-            "WHERE SIRANO = ?"_qs, {payment});
+        const int payment =
+            scalar(u"SELECT SIRANO FROM sanalpos_odemeler WHERE CARINO = ? AND IDNO IS NOT NULL"_qs,
+                   {kTestCustomer})
+                .toInt();
+        sql(u"UPDATE sanalpos_odemeler SET KARTSAHIBI = 'AHMET YILMAZ', KARTNO = '5401123456781234', TUTAR = "
+            u"1234.5 "
+            "WHERE SIRANO = ?"_qs,
+            {payment});
         qint64 size = 0;
         const QByteArray pdf = receipt(payment, size);
         QVERIFY(size > 0);
@@ -351,7 +371,8 @@ private slots:
     {
         sql(u"INSERT INTO cari_hareketler(IDNO, CARINO, TARIH, TURADI, ALACAK) VALUES (991001, ?, '2030-02-01 10:00:00', 'Tahsilat', 50)"_qs,
             {kTestCustomer});
-        sql(u"INSERT INTO sanalpos_odemeler(SIRANO, IDNO, CARINO, TARIH, TUTAR, KARTSAHIBI, KARTNO, ONAYKODU) "
+        sql(u"INSERT INTO sanalpos_odemeler(SIRANO, IDNO, CARINO, TARIH, TUTAR, KARTSAHIBI, KARTNO, "
+            u"ONAYKODU) "
             "VALUES (9101, 991001, ?, '2030-02-01 10:00:00', 50, 'ALİ VELİ', '4111111111111111', '')"_qs,
             {kTestCustomer});
         QCOMPARE(m_proxy->SanalposSiranoVer(991001), 0);
@@ -364,14 +385,18 @@ private slots:
     void adminRecordsCollections()
     {
         const auto admin = [&](const QStringList& args) {
-            return test::runAdminCommand(QStringList{u"account"_qs} + args + QStringList{u"--db"_qs, m_server->databasePath()});
+            return test::runAdminCommand(QStringList{u"account"_qs} + args +
+                                         QStringList{u"--db"_qs, m_server->databasePath()});
         };
-        const qint64 before = kurus(scalar(u"SELECT SUM(BORC) - SUM(ALACAK) FROM cari_hareketler WHERE CARINO = 1002"_qs));
-        test::AdminRun r = admin({u"collect"_qs, u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"1234,56"_qs, u"--kind"_qs,
-                                  u"Çek"_qs, u"--document"_qs, u"CEK-77"_qs, u"--due"_qs, u"2031-03-01"_qs, u"--date"_qs,
-                                  u"2030-12-30"_qs, u"--currency"_qs, u"EUR"_qs, u"--rate"_qs, u"36.5"_qs});
+        const qint64 before =
+            kurus(scalar(u"SELECT SUM(BORC) - SUM(ALACAK) FROM cari_hareketler WHERE CARINO = 1002"_qs));
+        test::AdminRun r =
+            admin({u"collect"_qs, u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"1234,56"_qs, u"--kind"_qs,
+                   u"Çek"_qs, u"--document"_qs, u"CEK-77"_qs, u"--due"_qs, u"2031-03-01"_qs, u"--date"_qs,
+                   u"2030-12-30"_qs, u"--currency"_qs, u"EUR"_qs, u"--rate"_qs, u"36.5"_qs});
         QVERIFY2(r.code == 0, qPrintable(r.err));
-        r = admin({u"pay"_qs, u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"100"_qs, u"--date"_qs, u"2030-12-31"_qs});
+        r = admin({u"pay"_qs, u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"100"_qs, u"--date"_qs,
+                   u"2030-12-31"_qs});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         const Table statement = tableOf(m_proxy->CariEkstreVer(1002));
         QCOMPARE(kurus(statement.rows.last().value(u"BAKIYE"_qs)), before - 123456 + 10000);
@@ -393,15 +418,17 @@ private slots:
     {
         const qint64 order = 990501;
         sql(u"INSERT INTO siparisler(IDNO, CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMAID, DURUM) "
-            "VALUES (?, 1002, '2030-11-02 10:30:00', 1, 1, 1, 1, 4)"_qs, {order});
-        const QString insertLine = u"INSERT INTO siparis_satirlari(SIRANO, IDNO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, "
-                                   "INDIRIMORANI1, KDV, TESLIMEDILEN, IPTALEDILEN, KALAN, VERILISTARIHI) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 20, ?, 0, ?, '2030-11-02 10:29:00')"_qs;
+            "VALUES (?, 1002, '2030-11-02 10:30:00', 1, 1, 1, 1, 4)"_qs,
+            {order});
+        const QString insertLine =
+            u"INSERT INTO siparis_satirlari(SIRANO, IDNO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, "
+            "INDIRIMORANI1, KDV, TESLIMEDILEN, IPTALEDILEN, KALAN, VERILISTARIHI) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 20, ?, 0, ?, '2030-11-02 10:29:00')"_qs;
         sql(insertLine, {990601, order, 3, u"B3"_qs, u"Fren Balatası"_qs, 10.0, 33.33, 10.0, 4.0, 6.0});
         sql(insertLine, {990602, order, 5, u"B5"_qs, u"Yağ Filtresi"_qs, 4.0, 2.5, 0.0, 0.0, 4.0});
         const auto invoice = [&](const QString& day) {
-            return test::runAdminCommand({u"account"_qs, u"invoice"_qs, u"--order"_qs, QString::number(order), u"--date"_qs,
-                                          day, u"--db"_qs, m_server->databasePath()});
+            return test::runAdminCommand({u"account"_qs, u"invoice"_qs, u"--order"_qs, QString::number(order),
+                                          u"--date"_qs, day, u"--db"_qs, m_server->databasePath()});
         };
         const auto lastInvoice = [&] {
             return scalar(u"SELECT MAX(IDNO) FROM faturalar WHERE SIPARISIDNO = ?"_qs, {order}).toInt();
@@ -421,7 +448,8 @@ private slots:
         QCOMPARE(kurus(totals.rows[0].value(u"MATRAH"_qs)), 11999);
         QCOMPARE(kurus(totals.rows[0].value(u"KDVDAHIL"_qs)), 14399);
         QCOMPARE(kurus(scalar(u"SELECT BORC FROM cari_hareketler WHERE IDNO = ?"_qs, {id})), 14399);
-        QCOMPARE(scalar(u"SELECT VADETARIHI FROM cari_hareketler WHERE IDNO = ?"_qs, {id}).toString(), u"2030-12-18"_qs);
+        QCOMPARE(scalar(u"SELECT VADETARIHI FROM cari_hareketler WHERE IDNO = ?"_qs, {id}).toString(),
+                 u"2030-12-18"_qs);
 
         // Nothing new delivered: refused, nothing written.
         r = invoice(u"2030-11-04"_qs);
@@ -449,14 +477,22 @@ private slots:
         QTest::addColumn<int>("code");
         QTest::newRow("no amount") << QStringList{u"--customer"_qs, u"1002"_qs} << 2;
         QTest::newRow("zero") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"0"_qs} << 2;
-        QTest::newRow("three decimals") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"1.005"_qs} << 2;
-        QTest::newRow("unknown kind") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--kind"_qs, u"nakit"_qs} << 2;
+        QTest::newRow("three decimals")
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"1.005"_qs} << 2;
+        QTest::newRow("unknown kind")
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--kind"_qs, u"nakit"_qs}
+            << 2;
         QTest::newRow("cheque without due")
-            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--kind"_qs, u"Çek"_qs} << 2;
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--kind"_qs, u"Çek"_qs}
+            << 2;
         QTest::newRow("currency without rate")
-            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--currency"_qs, u"USD"_qs} << 2;
-        QTest::newRow("bad day") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--date"_qs, u"31.12.2030"_qs} << 2;
-        QTest::newRow("unknown customer") << QStringList{u"--customer"_qs, u"4242"_qs, u"--amount"_qs, u"5"_qs} << 1;
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--currency"_qs, u"USD"_qs}
+            << 2;
+        QTest::newRow("bad day") << QStringList{u"--customer"_qs, u"1002"_qs,   u"--amount"_qs,
+                                                u"5"_qs,          u"--date"_qs, u"31.12.2030"_qs}
+                                 << 2;
+        QTest::newRow("unknown customer")
+            << QStringList{u"--customer"_qs, u"4242"_qs, u"--amount"_qs, u"5"_qs} << 1;
     }
     void adminRefusesBadCollections()
     {
