@@ -3,15 +3,18 @@
 #include "appserver/access.h"
 #include "appserver/catalogueimport.h"
 #include "appserver/demodata.h"
+#include "appserver/pricing.h"
 #include "appserver/store/copystore.h"
 #include "appserver/store/openstore.h"
 #include "appserver/store/sqlstore.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QTime>
 #include <QVariant>
 #include <cmath>
 #include <functional>
@@ -177,6 +180,22 @@ public:
                 return orderDeliver(parseOptions(
                     args, 2, {db, order, QStringLiteral("--line"), QStringLiteral("--quantity"), by}));
             throw UsageError{QStringLiteral("order list | show | state | deliver bekleniyor")};
+        }
+        if (command == u"account") {
+            const QStringList fields = {QStringLiteral("--db"),       QStringLiteral("--customer"),
+                                        QStringLiteral("--amount"),   QStringLiteral("--kind"),
+                                        QStringLiteral("--document"), QStringLiteral("--due"),
+                                        QStringLiteral("--date"),     QStringLiteral("--note"),
+                                        QStringLiteral("--currency"), QStringLiteral("--rate")};
+            if (sub == u"invoice")
+                return accountInvoice(parseOptions(args, 2,
+                                                   {QStringLiteral("--db"), QStringLiteral("--order"),
+                                                    QStringLiteral("--date"), QStringLiteral("--document")}));
+            if (sub == u"collect")
+                return accountCollection(parseOptions(args, 2, fields), false);
+            if (sub == u"pay")
+                return accountCollection(parseOptions(args, 2, fields), true);
+            throw UsageError{QStringLiteral("account invoice | collect | pay bekleniyor")};
         }
         if (command == u"mails") {
             if (sub == u"list")
@@ -492,6 +511,171 @@ private:
 
     // A quantity people type: a whole number from 1 up, with a point or a comma as the decimal separator
     // of a zero fraction ("3", "3.0", "3,0").
+    // An amount in TL or a rate: a positive number with at most two decimals (rates four), a point or a
+    // comma before the decimals.
+    static double amountOption(const Options& o, const QString& name, int decimals)
+    {
+        QString text = o.value(name).trimmed();
+        text.replace(u',', u'.');
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        const double scale = std::pow(10.0, decimals);
+        if (!ok || !std::isfinite(v) || v <= 0 || v > 1e12 ||
+            std::fabs(v * scale - std::round(v * scale)) > 1e-6)
+            throw UsageError{QStringLiteral("%1 en çok %2 ondalıklı, sıfırdan büyük bir sayı olmalı")
+                                 .arg(name)
+                                 .arg(decimals)};
+        return v;
+    }
+
+    static QString dayOption(const Options& o, const QString& name)
+    {
+        if (!o.has(name))
+            return QString();
+        const QDate d = QDate::fromString(o.value(name).trimmed(), Qt::ISODate);
+        if (!d.isValid())
+            throw UsageError{QStringLiteral("%1 YYYY-AA-GG biçiminde bir gün olmalı").arg(name)};
+        return d.toString(Qt::ISODate);
+    }
+
+    // A sales invoice of what was delivered of an order and is on none of its sales invoices yet, priced
+    // as the order lines were; due after the customer's term.
+    int accountInvoice(const Options& o)
+    {
+        noPositional(o);
+        const qint64 orderNo = orderNumber(o);
+        const QString day = o.has(QStringLiteral("--date")) ? dayOption(o, QStringLiteral("--date"))
+                                                            : QDate::currentDate().toString(Qt::ISODate);
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+        const auto db = openStore(o, false);
+        qint64 id = 0;
+        store::NewInvoice f;
+        db->transaction([&] {
+            const store::OrderHeader h = existingOrder(*db, orderNo);
+            const std::optional<std::pair<int, int>> terms = db->invoiceTerms(h.customerNo);
+            if (!terms)
+                throw DatabaseError(QStringLiteral("Cari bulunamadı: %1").arg(h.customerNo));
+            f = store::NewInvoice{};
+            f.kind = QStringLiteral("Satış Faturası");
+            f.date = day;
+            f.term = terms->first;
+            f.repNo = terms->second;
+            f.orderNo = orderNo;
+            f.orderDocument = QStringLiteral("SIP%1").arg(orderNo);
+            f.orderDate = h.date.left(10);
+            qint64 gross = 0, discount = 0, net = 0, tax = 0;
+            const auto kurus = [](double v) { return std::llround(v * 100.0); };
+            for (const store::UninvoicedDelivery& d : db->uninvoicedDeliveries(orderNo)) {
+                if (d.quantity <= 0)
+                    continue;
+                const LineAmounts a = ComputeLineAmounts(d.quantity, d.unitPrice, d.discount, d.vat);
+                f.lines.push_back(store::NewInvoiceLine{d.stockNo, d.barcode, d.name, d.quantity, d.unitPrice,
+                                                        a.tutar, d.discount, d.vat, a.indirimTutar,
+                                                        a.netBirimFiyat, a.netTutar, a.vergiTutari, time});
+                gross += kurus(a.tutar);
+                discount += kurus(a.indirimTutar);
+                net += kurus(a.netTutar);
+                tax += kurus(a.vergiTutari);
+            }
+            if (f.lines.empty())
+                throw DatabaseError(
+                    QStringLiteral("Siparişin faturalanmamış teslimatı yok: %1").arg(orderNo));
+            f.totals = store::InvoiceAmounts{gross / 100.0, discount / 100.0, net / 100.0, tax / 100.0,
+                                             (net + tax) / 100.0};
+            const QString document = o.value(QStringLiteral("--document")).trimmed();
+            f.number = document.isEmpty()
+                           ? QStringLiteral("VLN%1-%2").arg(QString(day).remove(u'-')).arg(orderNo)
+                           : document;
+            store::NewMovement m;
+            m.customerNo = h.customerNo;
+            m.date = day + QStringLiteral(" ") + time + QStringLiteral(":00");
+            m.kind = f.kind;
+            m.document = f.number;
+            m.debit = f.totals.total;
+            m.due = QDate::fromString(day, Qt::ISODate).addDays(f.term).toString(Qt::ISODate);
+            m.note = QStringLiteral("Sipariş %1").arg(orderNo);
+            id = db->addMovement(m);
+            db->addInvoice(id, f);
+        });
+        m_out << QStringLiteral("Satış faturası %1 kaydedildi: hareket %2, sipariş %3, %4 satır, %5 TL\n")
+                     .arg(f.number)
+                     .arg(id)
+                     .arg(orderNo)
+                     .arg(f.lines.size())
+                     .arg(QLocale().toString(f.totals.total, 'f', 2));
+        return 0;
+    }
+
+    // A collection ("Tahsilat", credit) or a payment to the customer ("Tediye", debit) of one row.
+    int accountCollection(const Options& o, bool payment)
+    {
+        noPositional(o);
+        static const QStringList kKinds = {QStringLiteral("Nakit"), QStringLiteral("Çek"),
+                                           QStringLiteral("Senet"), QStringLiteral("Havale"),
+                                           QStringLiteral("Kredi Kartı")};
+        const int customer = intOption(o, QStringLiteral("--customer"), 0, 1, 2147483647);
+        if (customer == 0)
+            throw UsageError{QStringLiteral("--customer CARİNO gerekli")};
+        if (!o.has(QStringLiteral("--amount")))
+            throw UsageError{QStringLiteral("--amount TUTAR gerekli")};
+        const double amount = amountOption(o, QStringLiteral("--amount"), 2);
+        const QString kind = o.value(QStringLiteral("--kind"), QStringLiteral("Nakit")).trimmed();
+        if (!kKinds.contains(kind))
+            throw UsageError{
+                QStringLiteral("--kind şunlardan biri olmalı: %1").arg(kKinds.join(QStringLiteral(", ")))};
+        const QString currency =
+            o.value(QStringLiteral("--currency"), QStringLiteral("TL")).trimmed().toUpper();
+        if (currency != u"TL" && currency != u"USD" && currency != u"EUR")
+            throw UsageError{QStringLiteral("--currency TL, USD ya da EUR olmalı")};
+        const bool foreign = currency != u"TL";
+        if (foreign != o.has(QStringLiteral("--rate")))
+            throw UsageError{QStringLiteral("--rate yalnız ve her zaman TL dışı bir --currency ile verilir")};
+        const double rate = foreign ? amountOption(o, QStringLiteral("--rate"), 4) : 1.0;
+        const QString due = dayOption(o, QStringLiteral("--due"));
+        if ((kind == u"Çek" || kind == u"Senet") && due.isEmpty())
+            throw UsageError{QStringLiteral("Çek ve senet için --due VADE gerekli")};
+        const QString day = o.has(QStringLiteral("--date")) ? dayOption(o, QStringLiteral("--date"))
+                                                            : QDate::currentDate().toString(Qt::ISODate);
+        const QString document = o.value(QStringLiteral("--document")).trimmed();
+        const QString note = o.value(QStringLiteral("--note")).trimmed();
+        const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm"));
+
+        const auto db = openStore(o, false);
+        qint64 id = 0;
+        db->transaction([&] {
+            if (!db->customerExists(customer))
+                throw DatabaseError(QStringLiteral("Cari bulunamadı: %1").arg(customer));
+            store::NewMovement m;
+            m.customerNo = customer;
+            m.date = day + QStringLiteral(" ") + time + QStringLiteral(":00");
+            m.kind = payment ? QStringLiteral("Tediye") : QStringLiteral("Tahsilat");
+            m.document = document;
+            (payment ? m.debit : m.credit) = amount;
+            m.note = note.isEmpty()
+                         ? QStringLiteral("%1 ile %2").arg(kind, payment ? u"ödeme"_qs : u"tahsilat"_qs)
+                         : note;
+            id = db->addMovement(m);
+            store::CollectionRow r;
+            r.date = day;
+            r.kind = kind;
+            r.document = document;
+            r.due = due;
+            r.amount = amount;
+            r.currency = currency;
+            r.rate = rate;
+            r.foreignAmount = foreign ? std::round(amount / rate * 100.0) / 100.0 : 0.0;
+            r.note = note;
+            r.time = time;
+            db->addCollectionRow(id, r);
+        });
+        m_out << QStringLiteral("%1 kaydedildi: hareket %2, cari %3, %4 TL (%5)\n")
+                     .arg(payment ? QStringLiteral("Tediye") : QStringLiteral("Tahsilat"))
+                     .arg(id)
+                     .arg(customer)
+                     .arg(QLocale().toString(amount, 'f', 2), kind);
+        return 0;
+    }
+
     static double quantityOption(const Options& o)
     {
         QString text = o.value(QStringLiteral("--quantity")).trimmed();
@@ -730,6 +914,14 @@ QString adminUsage()
         "                                           teslimat kaydeder: satırın ya da bütün açık satırların\n"
         "                                           kalanı, ya da satırdan MİKTAR kadarı; sipariş \"Parçalı\n"
         "                                           Hazırlandı\" ya da \"Hazırlandı\" olur\n"
+        "  account invoice --db DOSYA --order SİPARİŞ-NO [--date YYYY-AA-GG] [--document FATURA-NO]\n"
+        "                                           siparişin teslim edilip henüz faturalanmamış kalemlerinden\n"
+        "                                           satış faturası keser (cariye borç, vadesi carinin vadesi)\n"
+        "  account collect --db DOSYA --customer CARİNO --amount TUTAR [--kind TÜR] [--document EVRAK-NO]\n"
+        "                  [--due YYYY-AA-GG] [--date YYYY-AA-GG] [--note AÇIKLAMA] [--currency USD|EUR --rate KUR]\n"
+        "                                           tahsilat kaydeder (cariye alacak); TÜR: Nakit (varsayılan), Çek,\n"
+        "                                           Senet (ikisi vadeli), Havale, Kredi Kartı; TUTAR TL\n"
+        "  account pay ... (aynı seçenekler)        tediye kaydeder: cariye yapılan ödeme (cariye borç)\n"
         "  copy --from DOSYA --to postgresql://KULLANICI@SUNUCU:PORT/VERİTABANI\n"
         "                                           SQLite veritabanını boş bir PostgreSQL veritabanına\n"
         "                                           bütünüyle taşır ve satır sayılarını karşılaştırır\n"

@@ -1117,6 +1117,64 @@ std::optional<CardPayment> SqlStore::cardPayment(qint64 paymentNo)
     return p;
 }
 
+qint64 SqlStore::addMovement(const NewMovement& m)
+{
+    const QVariant due = m.due.isEmpty() ? QVariant() : QVariant(m.due);
+    Query q = run(QStringLiteral("statement.add_movement"),
+                  {m.customerNo, m.date, m.kind, text(m.document), m.debit, m.credit, due, text(m.note)});
+    if (!q.next())
+        throw DatabaseError(QStringLiteral("Cari hareket eklenemedi"));
+    return q.value(0).toLongLong();
+}
+
+void SqlStore::addCollectionRow(qint64 movementNo, const CollectionRow& r)
+{
+    const QVariant due = r.due.isEmpty() ? QVariant() : QVariant(r.due);
+    run(QStringLiteral("statement.add_collection_row"),
+        {movementNo, r.date, r.kind, r.currency, text(r.document), due, r.amount, r.currency, r.rate,
+         text(r.note), r.foreignAmount, r.time});
+}
+
+std::vector<UninvoicedDelivery> SqlStore::uninvoicedDeliveries(qint64 orderNo)
+{
+    std::vector<UninvoicedDelivery> out;
+    Query q = run(QStringLiteral("statement.uninvoiced_deliveries"), {orderNo, orderNo});
+    while (q.next()) {
+        UninvoicedDelivery d;
+        d.stockNo = q.value(0).toLongLong();
+        d.barcode = q.value(1).toString();
+        d.name = q.value(2).toString();
+        d.quantity = q.value(3).toDouble();
+        d.unitPrice = q.value(4).toDouble();
+        d.discount = q.value(5).toDouble();
+        d.vat = q.value(6).toDouble();
+        out.push_back(d);
+    }
+    return out;
+}
+
+std::optional<std::pair<int, int>> SqlStore::invoiceTerms(int customerNo)
+{
+    Query q = run(QStringLiteral("statement.invoice_terms"), {customerNo});
+    if (!q.next())
+        return std::nullopt;
+    return std::make_pair(q.value(0).toInt(), q.value(1).isNull() ? 0 : q.value(1).toInt());
+}
+
+void SqlStore::addInvoice(qint64 movementNo, const NewInvoice& f)
+{
+    const auto orNull = [](const QString& s) { return s.isEmpty() ? QVariant() : QVariant(s); };
+    run(QStringLiteral("statement.add_invoice"),
+        {movementNo, f.number, f.kind, f.date, f.repNo > 0 ? QVariant(f.repNo) : QVariant(), f.term,
+         text(QString()), QVariant(), text(QString()), f.orderNo > 0 ? QVariant(f.orderNo) : QVariant(),
+         text(f.orderDocument), orNull(f.orderDate), f.totals.gross, f.totals.discount, f.totals.net,
+         f.totals.tax, f.totals.total});
+    for (const NewInvoiceLine& l : f.lines)
+        run(QStringLiteral("statement.add_invoice_line"),
+            {movementNo, l.stockNo, text(l.barcode), text(l.name), l.quantity, l.unitPrice, l.gross,
+             l.discountRate, l.vat, l.discount, l.netUnitPrice, l.net, l.tax, l.time});
+}
+
 // ---- basket
 // -------------------------------------------------------------------------------------------------
 

@@ -103,6 +103,11 @@ public:
     TableData collectionRows(qint64 movementNo, const QList<ColumnDef>& columns) override;
     qint64 cardPaymentOfMovement(qint64 movementNo) override;
     std::optional<CardPayment> cardPayment(qint64 paymentNo) override;
+    qint64 addMovement(const NewMovement& movement) override;
+    void addCollectionRow(qint64 movementNo, const CollectionRow& row) override;
+    std::vector<UninvoicedDelivery> uninvoicedDeliveries(qint64 orderNo) override;
+    std::optional<std::pair<int, int>> invoiceTerms(int customerNo) override;
+    void addInvoice(qint64 movementNo, const NewInvoice& invoice) override;
 
     // sqlstore_reports.cpp
     std::optional<MachineUser> userByNumber(int userId) override;

@@ -213,6 +213,22 @@ const std::vector<StatementEntry>& commonStatements()
             entry(u"statement.collection_rows", {kMovement}),
             entry(u"statement.card_payment_of_movement", {kMovement}),
             entry(u"statement.card_payment", {1}),
+            entry(u"statement.add_movement",
+                  {kCustomer, kDate, QStringLiteral("Tahsilat"), QStringLiteral("MKB1"), 0.0, 10.0, none(),
+                   QStringLiteral("Nakit")}),
+            entry(u"statement.uninvoiced_deliveries", {5001, 5001}),
+            entry(u"statement.invoice_terms", {kCustomer}),
+            entry(u"statement.add_invoice",
+                  {kMovement + 100000, QStringLiteral("VLN1"), QStringLiteral("Satış Faturası"),
+                   QStringLiteral("2025-06-02"), 1, 30, QString(), none(), QString(), 5001,
+                   QStringLiteral("SIP5001"), QStringLiteral("2025-06-01"), 10.0, 0.0, 10.0, 2.0, 12.0}),
+            entry(u"statement.add_invoice_line",
+                  {kMovement, kItem, QStringLiteral("B"), QStringLiteral("Ad"), 1.0, 10.0, 10.0, 0.0, 20.0,
+                   0.0, 10.0, 10.0, 2.0, QStringLiteral("10:00")}),
+            entry(u"statement.add_collection_row",
+                  {kMovement, QStringLiteral("2025-06-02"), QStringLiteral("Nakit"), QStringLiteral("TL"),
+                   QStringLiteral("MKB1"), none(), 10.0, QStringLiteral("TL"), 1.0, QString(), 0.0,
+                   QStringLiteral("10:00")}),
 
             // The customer selection reads what it lists, never the orders or account movements whole.
             // The customers are thousands, not the catalogue's million: a sales manager's lists go through

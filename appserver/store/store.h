@@ -166,6 +166,14 @@ public:
     // The approved card payment (one with an approval code) linked to the movement; 0 when none.
     virtual qint64 cardPaymentOfMovement(qint64 movementNo) = 0;
     virtual std::optional<CardPayment> cardPayment(qint64 paymentNo) = 0;
+    // A new movement; its number.
+    virtual qint64 addMovement(const NewMovement& movement) = 0;
+    virtual void addCollectionRow(qint64 movementNo, const CollectionRow& row) = 0;
+    virtual std::vector<UninvoicedDelivery> uninvoicedDeliveries(qint64 orderNo) = 0;
+    // The customer's term in days and representative (0: none); nullopt for an unknown customer.
+    virtual std::optional<std::pair<int, int>> invoiceTerms(int customerNo) = 0;
+    // The invoice of a movement written before it, with its lines.
+    virtual void addInvoice(qint64 movementNo, const NewInvoice& invoice) = 0;
 
     // ---- reports ----------------------------------------------------------------------------------
     // Dates are ISO texts; `before` is the first day not included. Amounts are in kuruş, each movement

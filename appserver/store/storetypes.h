@@ -337,6 +337,69 @@ struct InvoiceAmounts
     double total = 0; // the lines carry none of their own: net + tax
 };
 
+// A new account movement.
+struct NewMovement
+{
+    int customerNo = 0;
+    QString date; // ISO date and time
+    QString kind; // TURADI
+    QString document;
+    double debit = 0;
+    double credit = 0;
+    QString due; // ISO date; empty: none
+    QString note;
+};
+
+// What of an order's item was delivered and is on no sales invoice of the order yet, with its terms.
+struct UninvoicedDelivery
+{
+    qint64 stockNo = 0;
+    QString barcode;
+    QString name;
+    double quantity = 0;
+    double unitPrice = 0;
+    double discount = 0; // percent
+    double vat = 0;      // percent
+};
+
+// An invoice's header and lines for its movement.
+struct NewInvoiceLine
+{
+    qint64 stockNo = 0;
+    QString barcode, name;
+    double quantity = 0, unitPrice = 0, gross = 0, discountRate = 0, vat = 0, discount = 0, netUnitPrice = 0,
+           net = 0, tax = 0;
+    QString time;
+};
+
+struct NewInvoice
+{
+    QString number;
+    QString kind;       // "Satış Faturası", "İade Faturası"
+    QString date;       // ISO date
+    int repNo = 0;      // 0: none
+    int term = 0;       // days
+    qint64 orderNo = 0; // 0: none
+    QString orderDocument, orderDate;
+    InvoiceAmounts totals;
+    std::vector<NewInvoiceLine> lines;
+};
+
+// A row of a collection or payment.
+struct CollectionRow
+{
+    QString date; // ISO date
+    QString kind; // "Nakit", "Çek", "Havale", "Kredi Kartı", "Senet"
+    QString document;
+    QString due;       // ISO date; empty: none
+    double amount = 0; // TL
+    QString currency = QStringLiteral("TL");
+    double rate = 1;          // TL for one unit of the currency
+    double foreignAmount = 0; // in the currency; 0 for TL
+    QString note;
+    QString time; // "HH:mm"
+};
+
 // A payment through the virtual card terminal.
 struct CardPayment
 {

@@ -9,6 +9,7 @@
 #include "server/connectwithretry.h"
 #include "server/servermethods1client.h"
 #include "server/streamresult.h"
+#include "tests/support/adminrun.h"
 #include "tests/support/testserver.h"
 
 #include <QProcess>
@@ -378,6 +379,130 @@ private slots:
         qint64 size = -1;
         QCOMPARE(receipt(9101, size), QByteArray());
         QCOMPARE(size, 0);
+    }
+
+    // The admin command line records a collection and a payment: the statement and the detail show them.
+    void adminRecordsCollections()
+    {
+        const auto admin = [&](const QStringList& args) {
+            return test::runAdminCommand(QStringList{u"account"_qs} + args +
+                                         QStringList{u"--db"_qs, m_server->databasePath()});
+        };
+        const qint64 before =
+            kurus(scalar(u"SELECT SUM(BORC) - SUM(ALACAK) FROM cari_hareketler WHERE CARINO = 1002"_qs));
+        test::AdminRun r =
+            admin({u"collect"_qs, u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"1234,56"_qs, u"--kind"_qs,
+                   u"Çek"_qs, u"--document"_qs, u"CEK-77"_qs, u"--due"_qs, u"2031-03-01"_qs, u"--date"_qs,
+                   u"2030-12-30"_qs, u"--currency"_qs, u"EUR"_qs, u"--rate"_qs, u"36.5"_qs});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        r = admin({u"pay"_qs, u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"100"_qs, u"--date"_qs,
+                   u"2030-12-31"_qs});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        const Table statement = tableOf(m_proxy->CariEkstreVer(1002));
+        QCOMPARE(kurus(statement.rows.last().value(u"BAKIYE"_qs)), before - 123456 + 10000);
+        const Line cheque = statement.rows[statement.rows.size() - 2];
+        QCOMPARE(cheque.value(u"TURADI"_qs).toString(), u"Tahsilat"_qs);
+        QCOMPARE(cheque.value(u"EVRAK"_qs).toString(), u"CEK-77"_qs);
+        QCOMPARE(statement.rows.last().value(u"TURADI"_qs).toString(), u"Tediye"_qs);
+        const Table rows = tableOf(m_proxy->Tahsilat(cheque.value(u"IDNO"_qs).toInt()));
+        QCOMPARE(rows.rows.size(), 1);
+        QCOMPARE(rows.rows[0].value(u"Türü"_qs).toString(), u"Çek"_qs);
+        QCOMPARE(rows.rows[0].value(u"Vade"_qs).toDateTime().date(), QDate(2031, 3, 1));
+        QCOMPARE(rows.rows[0].value(u"Kur"_qs).toString(), u"EUR"_qs);
+        QCOMPARE(kurus(rows.rows[0].value(u"Döviz Tutar"_qs)), 3382); // 1234.56 / 36.5
+        QCOMPARE(m_proxy->SanalposSiranoVer(cheque.value(u"IDNO"_qs).toInt()), 0);
+    }
+
+    // Deliveries become sales invoices: what was delivered and is on no invoice of the order yet, once.
+    void adminInvoicesDeliveries()
+    {
+        const qint64 order = 990501;
+        sql(u"INSERT INTO siparisler(IDNO, CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMAID, DURUM) "
+            "VALUES (?, 1002, '2030-11-02 10:30:00', 1, 1, 1, 1, 4)"_qs,
+            {order});
+        const QString insertLine =
+            u"INSERT INTO siparis_satirlari(SIRANO, IDNO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, "
+            "INDIRIMORANI1, KDV, TESLIMEDILEN, IPTALEDILEN, KALAN, VERILISTARIHI) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, 20, ?, 0, ?, '2030-11-02 10:29:00')"_qs;
+        sql(insertLine, {990601, order, 3, u"B3"_qs, u"Fren Balatası"_qs, 10.0, 33.33, 10.0, 4.0, 6.0});
+        sql(insertLine, {990602, order, 5, u"B5"_qs, u"Yağ Filtresi"_qs, 4.0, 2.5, 0.0, 0.0, 4.0});
+        const auto invoice = [&](const QString& day) {
+            return test::runAdminCommand({u"account"_qs, u"invoice"_qs, u"--order"_qs, QString::number(order),
+                                          u"--date"_qs, day, u"--db"_qs, m_server->databasePath()});
+        };
+        const auto lastInvoice = [&] {
+            return scalar(u"SELECT MAX(IDNO) FROM faturalar WHERE SIPARISIDNO = ?"_qs, {order}).toInt();
+        };
+
+        test::AdminRun r = invoice(u"2030-11-03"_qs);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        int id = lastInvoice();
+        Table lines = tableOf(m_proxy->FaturaGetir(1002, id));
+        QCOMPARE(lines.rows.size(), 1);
+        QCOMPARE(lines.rows[0].value(u"STOKHAR_MIKTAR"_qs).toDouble(), 4.0);
+        QCOMPARE(lines.rows[0].value(u"STOKHAR_VADE"_qs).toInt(), 45); // the customer's term
+        QCOMPARE(lines.rows[0].value(u"SIPARISEVRAKNO"_qs).toString(), u"SIP990501"_qs);
+        Table totals = tableOf(m_proxy->FaturaAltGetir(id));
+        // 4 × 33.33 = 133.32, less 10 % = 13.33 → 119.99, 20 % tax 24.00 → 143.99
+        QCOMPARE(kurus(totals.rows[0].value(u"TOPLAM"_qs)), 13332);
+        QCOMPARE(kurus(totals.rows[0].value(u"MATRAH"_qs)), 11999);
+        QCOMPARE(kurus(totals.rows[0].value(u"KDVDAHIL"_qs)), 14399);
+        QCOMPARE(kurus(scalar(u"SELECT BORC FROM cari_hareketler WHERE IDNO = ?"_qs, {id})), 14399);
+        QCOMPARE(scalar(u"SELECT VADETARIHI FROM cari_hareketler WHERE IDNO = ?"_qs, {id}).toString(),
+                 u"2030-12-18"_qs);
+
+        // Nothing new delivered: refused, nothing written.
+        r = invoice(u"2030-11-04"_qs);
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(u"faturalanmamış teslimatı yok"_qs), qPrintable(r.err));
+        QCOMPARE(lastInvoice(), id);
+
+        // The rest delivered later: only that.
+        sql(u"UPDATE siparis_satirlari SET TESLIMEDILEN = 3, KALAN = 1 WHERE SIRANO = 990602"_qs);
+        r = invoice(u"2030-11-05"_qs);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(lastInvoice() > id);
+        id = lastInvoice();
+        lines = tableOf(m_proxy->FaturaGetir(1002, id));
+        QCOMPARE(lines.rows.size(), 1);
+        QCOMPARE(lines.rows[0].value(u"STOKADI"_qs).toString(), u"Yağ Filtresi"_qs);
+        QCOMPARE(lines.rows[0].value(u"STOKHAR_MIKTAR"_qs).toDouble(), 3.0);
+        QCOMPARE(kurus(tableOf(m_proxy->FaturaAltGetir(id)).rows[0].value(u"KDVDAHIL"_qs)), 900);
+    }
+
+    // Refused: nothing written, exit code 2 for the usage, 1 for an unknown customer.
+    void adminRefusesBadCollections_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no amount") << QStringList{u"--customer"_qs, u"1002"_qs} << 2;
+        QTest::newRow("zero") << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"0"_qs} << 2;
+        QTest::newRow("three decimals")
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"1.005"_qs} << 2;
+        QTest::newRow("unknown kind")
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--kind"_qs, u"nakit"_qs}
+            << 2;
+        QTest::newRow("cheque without due")
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--kind"_qs, u"Çek"_qs}
+            << 2;
+        QTest::newRow("currency without rate")
+            << QStringList{u"--customer"_qs, u"1002"_qs, u"--amount"_qs, u"5"_qs, u"--currency"_qs, u"USD"_qs}
+            << 2;
+        QTest::newRow("bad day") << QStringList{u"--customer"_qs, u"1002"_qs,   u"--amount"_qs,
+                                                u"5"_qs,          u"--date"_qs, u"31.12.2030"_qs}
+                                 << 2;
+        QTest::newRow("unknown customer")
+            << QStringList{u"--customer"_qs, u"4242"_qs, u"--amount"_qs, u"5"_qs} << 1;
+    }
+    void adminRefusesBadCollections()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        const qint64 movements = scalar(u"SELECT COUNT(*) FROM cari_hareketler"_qs).toLongLong();
+        const test::AdminRun r = test::runAdminCommand(QStringList{u"account"_qs, u"collect"_qs} + args +
+                                                       QStringList{u"--db"_qs, m_server->databasePath()});
+        QCOMPARE(r.code, code);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM cari_hareketler"_qs).toLongLong(), movements);
     }
 
     void masking_data()

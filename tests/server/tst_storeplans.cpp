@@ -57,10 +57,19 @@ class TestStorePlans : public QObject
                      QStringLiteral("INSERT INTO cari_hareketler(IDNO, CARINO, TARIH, TURADI, BORC, ALACAK) "
                                     "SELECT 800000 + i, 100000 + i / 4, '2024-03-01', 'Satış Faturası', "
                                     "100 * (i % 4), 50 * (i % 4) FROM n"));
+            // The invoices of those movements, made from the orders.
+            exec(db,
+                 numbers.arg(79999) +
+                     QStringLiteral("INSERT INTO faturalar(IDNO, EVRAKNO, TARIH, SIPARISIDNO) "
+                                    "SELECT 800000 + i, 'F' || i, '2024-03-01', 900000 + i % 60000 FROM n"));
+            exec(db, numbers.arg(79999) +
+                         QStringLiteral("INSERT INTO fatura_satirlari(IDNO, STOKNO, STOKHAR_MIKTAR) "
+                                        "SELECT 800000 + i, 1 + i % 1000, 1 FROM n"));
         });
         if (m_store->dialect() == u"postgresql") {
             QSqlQuery analyze(db);
-            if (!analyze.exec(QStringLiteral("ANALYZE cariler, cari_arama, siparisler, cari_hareketler")))
+            if (!analyze.exec(QStringLiteral(
+                    "ANALYZE cariler, cari_arama, siparisler, cari_hareketler, faturalar, fatura_satirlari")))
                 throw DatabaseError(driverText(analyze.lastError()));
         }
     }

@@ -309,8 +309,9 @@ int PostgresStore::schemaVersion()
 std::vector<SqlStore::Migration> PostgresStore::migrations() const
 {
     // 1 the tables, 2 the search index on pg_trgm, 3 its folding, 4 the code prefixes, 5 cancelled
-    // quantities and the trace of order states and deliveries, 6 the customer selection's search text.
-    constexpr int kMigrations = 6;
+    // quantities and the trace of order states and deliveries, 6 the customer selection's search text,
+    // 7 the invoices of an order.
+    constexpr int kMigrations = 7;
     std::vector<Migration> out;
     for (int version = 1; version <= kMigrations; ++version) {
         Migration m;

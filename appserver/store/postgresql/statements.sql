@@ -1108,3 +1108,38 @@ SELECT p.SIRANO, p.TARIH, p.TUTAR, p.TAKSIT, p.KARTSAHIBI, p.KARTNO, p.ONAYKODU,
        COALESCE(h.EVRAK, ''), COALESCE(h.IDNO, 0)
 FROM sanalpos_odemeler p JOIN cariler c ON c.CARINO = p.CARINO LEFT JOIN cari_hareketler h ON h.IDNO = p.IDNO
 WHERE p.SIRANO = ?;
+
+-- A new movement; its number. Binds: customer, date, kind, document, debit, credit, due date, note.
+-- name: statement.add_movement
+INSERT INTO cari_hareketler(CARINO, TARIH, TURADI, EVRAK, BORC, ALACAK, VADETARIHI, ACIKLAMA)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?) RETURNING IDNO;
+
+-- A row of a collection or payment. Binds: movement, date, kind, currency kind, document, due date,
+-- amount (TL), currency, rate, note, amount in the currency, time.
+-- name: statement.add_collection_row
+INSERT INTO tahsilat_satirlari(IDNO, TARIH, TURU, CINS, EVRAKNO, VADE, TUTAR, KUR, KURTL, ACIKLAMA, DOVIZTUTAR, REF, SAAT)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?);
+
+-- What of an order's delivered items no sales invoice of the order holds yet, item by item in line order.
+-- Binds: order, order.
+-- name: statement.uninvoiced_deliveries
+SELECT l.STOKNO, MIN(l.BARKOD), MIN(l.STOKADI),
+       SUM(l.TESLIMEDILEN) - COALESCE((SELECT SUM(x.STOKHAR_MIKTAR) FROM fatura_satirlari x JOIN faturalar f ON f.IDNO = x.IDNO
+                                       WHERE f.SIPARISIDNO = ? AND f.HAREKETTIPI = 'Satış Faturası' AND x.STOKNO = l.STOKNO), 0),
+       MIN(l.BIRIMFIYAT), MIN(l.INDIRIMORANI1), MIN(l.KDV)
+FROM siparis_satirlari l WHERE l.IDNO = ?
+GROUP BY l.STOKNO ORDER BY MIN(l.SIRANO);
+
+-- name: statement.invoice_terms
+SELECT VADE, SATICINO FROM cariler WHERE CARINO = ?;
+
+-- name: statement.add_invoice
+INSERT INTO faturalar(IDNO, EVRAKNO, HAREKETTIPI, TARIH, SATICINO, VADE, IRSALIYEEVRAKNO, IRSTARIHI, IRSALIYETIP2,
+                      SIPARISIDNO, SIPARISEVRAKNO, SIPARISTARIHI, TOPLAM, TOPLAMINDIRIM, MATRAH, KDVTUTAR, KDVDAHIL)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
+
+-- name: statement.add_invoice_line
+INSERT INTO fatura_satirlari(IDNO, STOKNO, BARKOD, STOKADI, STOKHAR_MIKTAR, STOKHAR_TLBIRIMFIYATI, STOKHAR_TLTUTAR,
+                             STOKHAR_INDIRIM1, KDV, STOKHAR_TOPLAMINDIRIM, STOKHAR_NETTLBIRIMFIYATI, STOKHAR_NETTLTUTAR,
+                             STOKHAR_TLVERGI, STOKHAR_SAAT)
+VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
