@@ -3,6 +3,7 @@
 #include "appserver/access.h"
 #include "appserver/catalogueimport.h"
 #include "appserver/demodata.h"
+#include "appserver/movementimport.h"
 #include "appserver/pricing.h"
 #include "appserver/store/copystore.h"
 #include "appserver/store/openstore.h"
@@ -164,6 +165,8 @@ public:
         }
         if (command == u"import-catalogue")
             return importCsv(parseOptions(args, 1, {QStringLiteral("--db")}));
+        if (command == u"import-movements")
+            return importMovementsCsv(parseOptions(args, 1, {QStringLiteral("--db")}));
         if (command == u"copy")
             return copy(parseOptions(args, 1, {QStringLiteral("--from"), QStringLiteral("--to")}));
         if (command == u"order") {
@@ -443,14 +446,32 @@ private:
         return 0;
     }
 
-    int importCsv(const Options& o)
+    static QByteArray readImportFile(const Options& o, const QString& usage)
     {
         if (o.positional.size() != 1)
-            throw UsageError{QStringLiteral("import-catalogue --db DOSYA KATALOG.csv bekleniyor")};
+            throw UsageError{usage};
         QFile file(o.positional.first());
         if (!file.open(QIODevice::ReadOnly))
             throw DatabaseError(QStringLiteral("Dosya açılamadı: %1: %2").arg(file.fileName(), file.errorString()));
-        const QByteArray csv = file.readAll();
+        return file.readAll();
+    }
+
+    int importMovementsCsv(const Options& o)
+    {
+        const QByteArray csv =
+            readImportFile(o, QStringLiteral("import-movements --db DOSYA HAREKETLER.csv bekleniyor"));
+        const auto db = openStore(o, false);
+        const MovementImportResult r = importMovements(*db, csv);
+        m_out << QStringLiteral("Cari hareketler içe aktarıldı: %1 yeni, %2 zaten kayıtlı (atlandı)\n")
+                     .arg(r.added)
+                     .arg(r.skipped);
+        return 0;
+    }
+
+    int importCsv(const Options& o)
+    {
+        const QByteArray csv =
+            readImportFile(o, QStringLiteral("import-catalogue --db DOSYA KATALOG.csv bekleniyor"));
         const auto db = openStore(o, false);
         const CatalogueImportResult r = importCatalogue(*db, csv);
         m_out << QStringLiteral("Katalog içe aktarıldı: %1 yeni, %2 güncellenen stok kalemi\n").arg(r.added).arg(r.updated);
@@ -922,6 +943,9 @@ QString adminUsage()
         "                                           tahsilat kaydeder (cariye alacak); TÜR: Nakit (varsayılan), Çek,\n"
         "                                           Senet (ikisi vadeli), Havale, Kredi Kartı; TUTAR TL\n"
         "  account pay ... (aynı seçenekler)        tediye kaydeder: cariye yapılan ödeme (cariye borç)\n"
+        "  import-movements --db DOSYA HAREKETLER.csv\n"
+        "                                           muhasebeden cari hareketleri CSV dosyasından alır (ya hepsi\n"
+        "                                           ya hiçbiri); kayıtlı bir hareket aynıysa atlanır\n"
         "  copy --from DOSYA --to postgresql://KULLANICI@SUNUCU:PORT/VERİTABANI\n"
         "                                           SQLite veritabanını boş bir PostgreSQL veritabanına\n"
         "                                           bütünüyle taşır ve satır sayılarını karşılaştırır\n"
@@ -933,6 +957,10 @@ QString adminUsage()
         "  BARKODNO, KDV, ISK1-ISK4, KAMPANYALI, KAMPFIYAT, YENI, TEDARIKDURUMU (0-2), KRITIKMIKTAR,\n"
         "  OEM1, OEM2, ..., depo adları (ISTANBUL, ANTEP: eldeki miktar) ve DEPO_YOLDA (yoldaki miktar).\n"
         "  Ayraç ';', ',' ya da sekme; tırnaklı alanlar; UTF-8. Boş alan eski değeri korur.\n"
+        "Hareket CSV sütunları: CARINO, TARIH (YYYY-AA-GG ya da GG.AA.YYYY [SS:DD]), TURADI (Devir Bakiyesi,\n"
+        "  Satış Faturası, İade Faturası, Tahsilat, Tediye), EVRAK, BORC, ALACAK (zorunlu); VADE, ACIKLAMA;\n"
+        "  tahsilat ve tediyede CINS (Nakit, Çek, Senet, Havale, Kredi Kartı), DOVIZ (TL, USD, EUR) ve KUR;\n"
+        "  faturada KDVTUTAR ve INDIRIM. Tutarlar TL, en çok iki ondalık.\n"
         "\n"
         "Çıkış kodu: 0 tamam, 1 hata, 2 hatalı kullanım.\n");
     // clang-format on

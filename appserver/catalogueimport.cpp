@@ -1,10 +1,10 @@
 #include "appserver/catalogueimport.h"
 
+#include "appserver/csvfile.h"
+
 #include <QHash>
 #include <QMap>
-#include <QStringDecoder>
 #include <QVariant>
-
 #include <cmath>
 #include <limits>
 #include <map>
@@ -16,131 +16,7 @@
 namespace velun::appserver {
 namespace {
 
-[[noreturn]] void refuse(int line, const QString& why)
-{
-    throw CatalogueImportError(QStringLiteral("Satır %1: %2").arg(line).arg(why));
-}
-
-// ---- reading the file ---------------------------------------------------------------------------
-
-QString decodeUtf8(QByteArray bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF"))
-        bytes.remove(0, 3);
-    int line = 1;
-    qsizetype start = 0;
-    while (start <= bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        if (end < 0)
-            end = bytes.size();
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        const QString ignored = decoder.decode(QByteArrayView(bytes).sliced(start, end - start));
-        if (decoder.hasError())
-            refuse(line, QStringLiteral("geçersiz UTF-8 baytları (dosya UTF-8 olarak kaydedilmeli)"));
-        start = end + 1;
-        ++line;
-    }
-    return QString::fromUtf8(bytes);
-}
-
-QChar detectDelimiter(const QString& text)
-{
-    int semicolons = 0, commas = 0, tabs = 0;
-    bool quoted = false;
-    for (QChar c : text) {
-        if (c == u'"')
-            quoted = !quoted;
-        else if (!quoted && (c == u'\n' || c == u'\r'))
-            break;
-        else if (!quoted && c == u';')
-            ++semicolons;
-        else if (!quoted && c == u',')
-            ++commas;
-        else if (!quoted && c == u'\t')
-            ++tabs;
-    }
-    if (semicolons >= commas && semicolons >= tabs && semicolons > 0)
-        return u';';
-    if (tabs > commas)
-        return u'\t';
-    return u',';
-}
-
-struct CsvRecord
-{
-    int line = 0; // where the record starts
-    QStringList fields;
-};
-
-std::vector<CsvRecord> parseCsv(const QString& text, QChar delimiter)
-{
-    std::vector<CsvRecord> records;
-    CsvRecord current{1, {}};
-    QString field;
-    bool quoted = false;      // inside a quoted field
-    bool afterQuote = false;  // a quoted field has just closed
-    bool fieldStarted = false;
-    int line = 1;
-    int quoteLine = 1;
-
-    const auto endField = [&] {
-        current.fields.append(field);
-        field.clear();
-        afterQuote = false;
-        fieldStarted = false;
-    };
-    const auto endRecord = [&] {
-        endField();
-        const bool blank = current.fields.size() == 1 && current.fields.first().isEmpty();
-        if (!blank)
-            records.push_back(std::move(current));
-        current = CsvRecord{line + 1, {}};
-    };
-
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text[i + 1] == u'"') {
-                    field += u'"';
-                    ++i;
-                } else {
-                    quoted = false;
-                    afterQuote = true;
-                }
-            } else {
-                if (c == u'\n')
-                    ++line;
-                field += c;
-            }
-            continue;
-        }
-        if (c == delimiter) {
-            endField();
-        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            continue; // the \n ends the record
-        } else if (c == u'\n' || c == u'\r') {
-            endRecord();
-            ++line;
-        } else if (c == u'"' && !fieldStarted && !afterQuote) {
-            quoted = true;
-            fieldStarted = true;
-            quoteLine = line;
-        } else if (afterQuote) {
-            refuse(line, QStringLiteral("kapanan tırnaktan sonra ayraç bekleniyordu"));
-        } else {
-            if (c == u'"')
-                refuse(line, QStringLiteral("tırnak yalnızca alanın başında açılabilir"));
-            field += c;
-            fieldStarted = true;
-        }
-    }
-    if (quoted)
-        refuse(quoteLine, QStringLiteral("kapanmamış tırnak"));
-    if (!field.isEmpty() || !current.fields.isEmpty() || afterQuote)
-        endRecord();
-    return records;
-}
+using csv::refuse;
 
 // ---- the columns --------------------------------------------------------------------------------
 
@@ -196,17 +72,6 @@ std::optional<Column> knownColumn(const QString& header, const QHash<QString, in
     return std::nullopt;
 }
 
-bool parseNumber(QString s, double& out)
-{
-    s = s.trimmed();
-    if (s.contains(u',') && s.contains(u'.'))
-        return false; // thousands separators are not accepted: "1.234,50" is ambiguous
-    s.replace(u',', u'.');
-    bool ok = false;
-    out = s.toDouble(&ok);
-    return ok && std::isfinite(out);
-}
-
 // ---- one row ------------------------------------------------------------------------------------
 
 struct ItemRow
@@ -219,7 +84,7 @@ struct ItemRow
     QList<std::pair<int, double>> onTheWay;
 };
 
-ItemRow readRow(const CsvRecord& record, const QList<Column>& columns)
+ItemRow readRow(const csv::Record& record, const QList<Column>& columns)
 {
     if (record.fields.size() != columns.size())
         refuse(record.line, QStringLiteral("%1 alan bekleniyordu, %2 alan var").arg(columns.size()).arg(record.fields.size()));
@@ -242,7 +107,7 @@ ItemRow readRow(const CsvRecord& record, const QList<Column>& columns)
             continue;
         }
         double number = 0;
-        if (!parseNumber(value, number))
+        if (!csv::parseNumber(value, number))
             refuse(record.line, QStringLiteral("%1 sayı olmalı: \"%2\"").arg(col.header, value));
         if (number < col.min || number > col.max)
             refuse(record.line, QStringLiteral("%1 %2 ile %3 arasında olmalı: %4")
@@ -307,14 +172,13 @@ void writeRow(store::Store& store, const ItemRow& row, CatalogueImportResult& re
 
 CatalogueImportResult importCatalogue(store::Store& store, const QByteArray& csv)
 {
-    const QString text = decodeUtf8(csv);
-    const std::vector<CsvRecord> records = parseCsv(text, detectDelimiter(text));
+    const std::vector<csv::Record> records = csv::read(csv);
     if (records.empty())
         throw CatalogueImportError(QStringLiteral("Satır 1: başlık satırı yok"));
 
     const QHash<QString, int> warehouses = store.warehouses();
 
-    const CsvRecord& header = records.front();
+    const csv::Record& header = records.front();
     QList<Column> columns;
     std::set<QString> seen;
     for (const QString& raw : header.fields) {

@@ -1,10 +1,8 @@
 #pragma once
 // Imports stock items from a CSV file: all rows or none.
 //
-// The file: UTF-8 (a byte order mark is allowed), one header row, then one item per row. The delimiter
-// is the one of ";", "," or tab that the header row uses most. Fields may be quoted with double quotes
-// (a doubled quote inside stands for one; quoted fields may hold delimiters and line breaks).
-// Header names are matched without regard to case; an unknown or repeated header is an error.
+// The file is read as appserver/csvfile.h says. Header names are matched without regard to case; an
+// unknown or repeated header is an error.
 //
 //   BARKOD            required; the item's key: a row whose BARKOD exists updates that item
 //   ADI               required for a new item
@@ -26,8 +24,8 @@
 // Numbers take "." or "," as the decimal separator and no thousands separators. On an existing item
 // only the columns present in the file change; an empty numeric field keeps the old value (or the default).
 
+#include "appserver/csvfile.h"
 #include "appserver/store/store.h"
-#include "server/protocol/errors.h"
 
 #include <QByteArray>
 
@@ -39,13 +37,7 @@ struct CatalogueImportResult
     int updated = 0;
 };
 
-// A row or the file was refused; message() starts with the line number ("Satır 7: ...").
-class CatalogueImportError : public VelunError
-{
-public:
-    using VelunError::VelunError;
-    QString className() const override { return QStringLiteral("EImportError"); }
-};
+using CatalogueImportError = ImportError;
 
 CatalogueImportResult importCatalogue(store::Store& store, const QByteArray& csv);
 

@@ -1,10 +1,12 @@
 #include "appserver/store/sqlstore.h"
 
 #include <QFile>
+#include <QHash>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <set>
@@ -1137,18 +1139,28 @@ void SqlStore::addCollectionRow(qint64 movementNo, const CollectionRow& r)
 
 std::vector<UninvoicedDelivery> SqlStore::uninvoicedDeliveries(qint64 orderNo)
 {
+    // What the order's sales invoices hold of an item is set against its lines in line order, so that two
+    // lines of one item at different prices are each invoiced at their own price.
     std::vector<UninvoicedDelivery> out;
+    QHash<qint64, double> invoiced;
     Query q = run(QStringLiteral("statement.uninvoiced_deliveries"), {orderNo, orderNo});
     while (q.next()) {
         UninvoicedDelivery d;
         d.stockNo = q.value(0).toLongLong();
         d.barcode = q.value(1).toString();
         d.name = q.value(2).toString();
-        d.quantity = q.value(3).toDouble();
-        d.unitPrice = q.value(4).toDouble();
-        d.discount = q.value(5).toDouble();
-        d.vat = q.value(6).toDouble();
-        out.push_back(d);
+        const double delivered = q.value(3).toDouble();
+        if (!invoiced.contains(d.stockNo))
+            invoiced.insert(d.stockNo, q.value(4).toDouble());
+        double& left = invoiced[d.stockNo];
+        const double settled = std::min(left, delivered);
+        left -= settled;
+        d.quantity = delivered - settled;
+        d.unitPrice = q.value(5).toDouble();
+        d.discount = q.value(6).toDouble();
+        d.vat = q.value(7).toDouble();
+        if (d.quantity > 0)
+            out.push_back(d);
     }
     return out;
 }
@@ -1173,6 +1185,17 @@ void SqlStore::addInvoice(qint64 movementNo, const NewInvoice& f)
         run(QStringLiteral("statement.add_invoice_line"),
             {movementNo, l.stockNo, text(l.barcode), text(l.name), l.quantity, l.unitPrice, l.gross,
              l.discountRate, l.vat, l.discount, l.netUnitPrice, l.net, l.tax, l.time});
+}
+
+std::vector<ExistingMovement> SqlStore::movementsOfDocument(int customerNo, const QString& kind,
+                                                            const QString& document)
+{
+    std::vector<ExistingMovement> out;
+    Query q = run(QStringLiteral("statement.movements_of_document"), {customerNo, kind, text(document)});
+    while (q.next())
+        out.push_back(ExistingMovement{q.value(0).toLongLong(), q.value(1).toString(), q.value(2).toDouble(),
+                                       q.value(3).toDouble()});
+    return out;
 }
 
 // ---- basket

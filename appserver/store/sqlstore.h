@@ -108,6 +108,8 @@ public:
     std::vector<UninvoicedDelivery> uninvoicedDeliveries(qint64 orderNo) override;
     std::optional<std::pair<int, int>> invoiceTerms(int customerNo) override;
     void addInvoice(qint64 movementNo, const NewInvoice& invoice) override;
+    std::vector<ExistingMovement> movementsOfDocument(int customerNo, const QString& kind,
+                                                      const QString& document) override;
 
     // sqlstore_reports.cpp
     std::optional<MachineUser> userByNumber(int userId) override;

@@ -218,6 +218,8 @@ const std::vector<StatementEntry>& commonStatements()
                    QStringLiteral("Nakit")}),
             entry(u"statement.uninvoiced_deliveries", {5001, 5001}),
             entry(u"statement.invoice_terms", {kCustomer}),
+            entry(u"statement.movements_of_document",
+                  {kCustomer, QStringLiteral("Satış Faturası"), QStringLiteral("VLN1")}),
             entry(u"statement.add_invoice",
                   {kMovement + 100000, QStringLiteral("VLN1"), QStringLiteral("Satış Faturası"),
                    QStringLiteral("2025-06-02"), 1, 30, QString(), none(), QString(), 5001,

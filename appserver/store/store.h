@@ -174,6 +174,9 @@ public:
     virtual std::optional<std::pair<int, int>> invoiceTerms(int customerNo) = 0;
     // The invoice of a movement written before it, with its lines.
     virtual void addInvoice(qint64 movementNo, const NewInvoice& invoice) = 0;
+    // The customer's movements of this kind and document number (empty: without one), oldest first.
+    virtual std::vector<ExistingMovement> movementsOfDocument(int customerNo, const QString& kind,
+                                                              const QString& document) = 0;
 
     // ---- reports ----------------------------------------------------------------------------------
     // Dates are ISO texts; `before` is the first day not included. Amounts are in kuruş, each movement

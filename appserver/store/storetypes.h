@@ -350,7 +350,16 @@ struct NewMovement
     QString note;
 };
 
-// What of an order's item was delivered and is on no sales invoice of the order yet, with its terms.
+// A movement already in the store, as an import compares it with a row of its file.
+struct ExistingMovement
+{
+    qint64 movementNo = 0;
+    QString date; // ISO date and time
+    double debit = 0;
+    double credit = 0;
+};
+
+// What of an order line was delivered and is on no sales invoice of the order yet, with its terms.
 struct UninvoicedDelivery
 {
     qint64 stockNo = 0;

@@ -128,8 +128,9 @@ private slots:
     {
         const Run r = admin({QStringLiteral("--help")});
         EXPECT_EXIT(r, 0);
-        for (const char* word : {"init", "demo", "user add", "user set", "machine register", "machine unregister",
-                                 "version set", "version show", "import-catalogue", "mails list", "BARKOD"})
+        for (const char* word :
+             {"init", "demo", "user add", "user set", "machine register", "machine unregister", "version set",
+              "version show", "import-catalogue", "import-movements", "mails list", "BARKOD", "TURADI"})
             QVERIFY2(r.out.contains(QString::fromLatin1(word)), word);
     }
 

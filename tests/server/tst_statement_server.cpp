@@ -12,9 +12,11 @@
 #include "tests/support/adminrun.h"
 #include "tests/support/testserver.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <memory>
@@ -69,6 +71,7 @@ class TestStatementServer : public QObject
     std::unique_ptr<test::TestServer> m_server;
     std::unique_ptr<ServerConnection> m_connection;
     std::unique_ptr<TServerMethods1Client> m_proxy;
+    QTemporaryDir m_files;
 
     QSqlDatabase db() { return m_server->database().connection(); }
     QSqlQuery sql(const QString& text, const QVariantList& binds = {})
@@ -91,6 +94,30 @@ class TestStatementServer : public QObject
         if (!p.waitForFinished(60000) || p.exitCode() != 0)
             return QStringLiteral("<pdftotext failed>");
         return QString::fromUtf8(p.readAllStandardOutput()).simplified();
+    }
+
+    QString writeFile(const QString& name, const QString& text)
+    {
+        QFile f(m_files.filePath(name));
+        if (!f.open(QIODevice::WriteOnly))
+            return QString();
+        // Latin-1 where a case writes bytes that are not UTF-8 on purpose.
+        f.write(text.contains(QChar(0xfc)) && !text.contains(u'ş') ? text.toLatin1() : text.toUtf8());
+        return f.fileName();
+    }
+
+    // The import exits with 1 and the message, and the store holds the movements it held before.
+    void checkRefusedImport(const QString& file, const QString& message)
+    {
+        const qint64 movements = scalar(u"SELECT COUNT(*) FROM cari_hareketler"_qs).toLongLong();
+        const qint64 invoices = scalar(u"SELECT COUNT(*) FROM faturalar"_qs).toLongLong();
+        const test::AdminRun r =
+            test::runAdminCommand({u"import-movements"_qs, u"--db"_qs, m_server->databasePath(),
+                                   writeFile(u"refused.csv"_qs, file)});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM cari_hareketler"_qs).toLongLong(), movements);
+        QCOMPARE(scalar(u"SELECT COUNT(*) FROM faturalar"_qs).toLongLong(), invoices);
     }
 
     QByteArray receipt(int payment, qint64& size)
@@ -503,6 +530,200 @@ private slots:
                                                        QStringList{u"--db"_qs, m_server->databasePath()});
         QCOMPARE(r.code, code);
         QCOMPARE(scalar(u"SELECT COUNT(*) FROM cari_hareketler"_qs).toLongLong(), movements);
+    }
+
+    // Two lines of one item at different prices are invoiced each at its own price, what an earlier
+    // invoice holds set against the item's lines in line order.
+    void adminInvoicesEachLineAtItsPrice()
+    {
+        const qint64 order = 990511;
+        sql(u"INSERT INTO siparisler(IDNO, CARINO, TARIH, VERENIDNO, TESLIMID, KARGOID, KARGOFIRMAID, DURUM) "
+            "VALUES (?, 1002, '2030-11-02 10:30:00', 1, 1, 1, 1, 4)"_qs,
+            {order});
+        const QString insertLine =
+            u"INSERT INTO siparis_satirlari(SIRANO, IDNO, STOKNO, BARKOD, STOKADI, MIKTAR, BIRIMFIYAT, "
+            "INDIRIMORANI1, KDV, TESLIMEDILEN, IPTALEDILEN, KALAN, VERILISTARIHI) "
+            "VALUES (?, ?, 3, 'B3', 'Fren Balatası', ?, ?, 0, 20, ?, 0, ?, '2030-11-02 10:29:00')"_qs;
+        sql(insertLine, {990611, order, 2.0, 10.0, 2.0, 0.0});
+        sql(insertLine, {990612, order, 3.0, 12.0, 1.0, 2.0});
+        const auto invoice = [&] {
+            const test::AdminRun r =
+                test::runAdminCommand({u"account"_qs, u"invoice"_qs, u"--order"_qs, QString::number(order),
+                                       u"--date"_qs, u"2030-11-03"_qs, u"--db"_qs, m_server->databasePath()});
+            return r.code == 0
+                       ? scalar(u"SELECT MAX(IDNO) FROM faturalar WHERE SIPARISIDNO = ?"_qs, {order}).toInt()
+                       : -1;
+        };
+        const auto quantitiesAndPrices = [&](int id) {
+            QStringList out;
+            for (const Line& l : tableOf(m_proxy->FaturaGetir(1002, id)).rows)
+                out << u"%1@%2"_qs.arg(l.value(u"STOKHAR_MIKTAR"_qs).toDouble())
+                           .arg(l.value(u"STOKHAR_TLBIRIMFIYATI"_qs).toDouble());
+            return out;
+        };
+
+        int id = invoice();
+        QVERIFY(id > 0);
+        QCOMPARE(quantitiesAndPrices(id), (QStringList{u"2@10"_qs, u"1@12"_qs}));
+        QCOMPARE(kurus(tableOf(m_proxy->FaturaAltGetir(id)).rows[0].value(u"MATRAH"_qs)), 3200);
+
+        sql(u"UPDATE siparis_satirlari SET TESLIMEDILEN = 3, KALAN = 0 WHERE SIRANO = 990612"_qs);
+        id = invoice();
+        QVERIFY(id > 0);
+        QCOMPARE(quantitiesAndPrices(id), QStringList{u"2@12"_qs});
+    }
+
+    // ---- the accounting system's CSV ---------------------------------------------------------------
+
+    // Every kind of movement in one file: the statement, the invoice totals and the collection rows
+    // show them; the same file again adds nothing.
+    void importMovementsOfEveryKind()
+    {
+        const QString path = writeFile(
+            u"hareketler.csv"_qs,
+            u"\uFEFFcarino;Tarih;TURADI;EVRAK;BORC;ALACAK;VADE;ACIKLAMA;CINS;DOVIZ;KUR;KDVTUTAR;INDIRIM\r\n"
+            "1002;01.01.2031;Devir Bakiyesi;;1500,00;;;\"2030 devri; muhasebe\";;;;;\r\n"
+            "1002;2031-01-05 14:20;Satış Faturası;MF2031-001;1200,00;;;;;;;200,00;50\r\n"
+            "1002;2031-01-07;İade Faturası;MI2031-001;;120;;Hasarlı koli;;;;20;\r\n"
+            "1002;2031-01-10;Tahsilat;MK-88;;730,25;2031-03-10;;Çek;EUR;36,5;;\r\n"
+            "1002;2031-01-11;Tediye;MT-3;40.5;;;;Havale;;;;\r\n"_qs);
+        const auto import = [&] {
+            return test::runAdminCommand(
+                {u"import-movements"_qs, u"--db"_qs, m_server->databasePath(), path});
+        };
+        const Table old = tableOf(m_proxy->CariEkstreVer(1002));
+        const qint64 before = old.rows.isEmpty() ? 0 : kurus(old.rows.last().value(u"BAKIYE"_qs));
+        const int countBefore = old.rows.size();
+
+        test::AdminRun r = import();
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(u"5 yeni, 0 zaten"_qs), qPrintable(r.out));
+        const Table statement = tableOf(m_proxy->CariEkstreVer(1002));
+        QCOMPARE(statement.rows.size(), countBefore + 5);
+        QCOMPARE(kurus(statement.rows.last().value(u"BAKIYE"_qs)),
+                 before + 150000 + 120000 - 12000 - 73025 + 4050);
+        QList<Line> imported = statement.rows.mid(countBefore);
+        QCOMPARE(imported[0].value(u"ACIKLAMA"_qs).toString(), u"2030 devri; muhasebe"_qs);
+        QCOMPARE(imported[1].value(u"TARIH"_qs).toDateTime(), QDateTime(QDate(2031, 1, 5), QTime(14, 20)));
+        // A sales invoice without a due date falls due after the customer's term (45 days).
+        QCOMPARE(imported[1].value(u"VADETARIHI"_qs).toDateTime().date(), QDate(2031, 2, 19));
+
+        const Table sale = tableOf(m_proxy->FaturaAltGetir(imported[1].value(u"IDNO"_qs).toInt()));
+        QCOMPARE(kurus(sale.rows[0].value(u"KDVDAHIL"_qs)), 120000);
+        QCOMPARE(kurus(sale.rows[0].value(u"KDVTUTAR"_qs)), 20000);
+        QCOMPARE(kurus(sale.rows[0].value(u"MATRAH"_qs)), 100000);
+        QCOMPARE(kurus(sale.rows[0].value(u"TOPLAMINDIRIM"_qs)), 5000);
+        QCOMPARE(kurus(sale.rows[0].value(u"TOPLAM"_qs)), 105000);
+        QCOMPARE(kurus(tableOf(m_proxy->FaturaAltGetir(imported[2].value(u"IDNO"_qs).toInt()))
+                           .rows[0]
+                           .value(u"KDVDAHIL"_qs)),
+                 12000);
+
+        const Table cheque = tableOf(m_proxy->Tahsilat(imported[3].value(u"IDNO"_qs).toInt()));
+        QCOMPARE(cheque.rows.size(), 1);
+        QCOMPARE(cheque.rows[0].value(u"Türü"_qs).toString(), u"Çek"_qs);
+        QCOMPARE(cheque.rows[0].value(u"EvrakNo"_qs).toString(), u"MK-88"_qs);
+        QCOMPARE(cheque.rows[0].value(u"Vade"_qs).toDateTime().date(), QDate(2031, 3, 10));
+        QCOMPARE(kurus(cheque.rows[0].value(u"Döviz Tutar"_qs)), 2001); // 730.25 / 36.5
+        QCOMPARE(tableOf(m_proxy->Tahsilat(imported[4].value(u"IDNO"_qs).toInt()))
+                     .rows[0]
+                     .value(u"Türü"_qs)
+                     .toString(),
+                 u"Havale"_qs);
+
+        // An overlapping export: what is there already is skipped, nothing doubles.
+        r = import();
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY2(r.out.contains(u"0 yeni, 5 zaten"_qs), qPrintable(r.out));
+        QCOMPARE(tableOf(m_proxy->CariEkstreVer(1002)).rows.size(), countBefore + 5);
+    }
+
+    // A refused file writes nothing, even when its first rows were good, and names the line.
+    void importMovementsRefused_data()
+    {
+        QTest::addColumn<QString>("rows"); // after the header
+        QTest::addColumn<QString>("message");
+        const QString good = u"1002;2031-02-01;Tahsilat;RK-1;;10;;\n"_qs;
+        QTest::newRow("collection on the debit side")
+            << good + u"1002;2031-02-02;Tahsilat;RK-2;10;;;\n"_qs << u"Satır 3: Tahsilat ALACAK'a yazılır"_qs;
+        QTest::newRow("both sides") << good + u"1002;2031-02-02;Satış Faturası;F-2;10;5;;\n"_qs
+                                    << u"Satır 3: BORC ve ALACAK'tan yalnız biri"_qs;
+        QTest::newRow("neither side")
+            << u"1002;2031-02-02;Tediye;T-2;0;;;\n"_qs << u"Satır 2: BORC ve ALACAK'tan yalnız biri"_qs;
+        QTest::newRow("three decimals")
+            << good + u"1002;2031-02-02;Tediye;T-2;1,005;;;\n"_qs << u"Satır 3: BORC en çok iki ondalıklı"_qs;
+        QTest::newRow("thousands separator") << good + u"1002;2031-02-02;Tediye;T-2;1.234,50;;;\n"_qs
+                                             << u"Satır 3: BORC sıfır ya da daha büyük"_qs;
+        QTest::newRow("unknown kind")
+            << good + u"1002;2031-02-02;tahsilat;RK-2;;10;;\n"_qs << u"Satır 3: TURADI şunlardan biri"_qs;
+        QTest::newRow("bad day") << good + u"1002;31.02.2031;Tahsilat;RK-2;;10;;\n"_qs
+                                 << u"Satır 3: TARIH"_qs;
+        QTest::newRow("no document") << good + u"1002;2031-02-02;Tahsilat;;;10;;\n"_qs
+                                     << u"Satır 3: Tahsilat için EVRAK boş olamaz"_qs;
+        QTest::newRow("unknown customer")
+            << good + u"4242;2031-02-02;Tahsilat;RK-2;;10;;\n"_qs << u"Satır 3: cari bulunamadı: 4242"_qs;
+        QTest::newRow("twice in the file") << good + u"1002;2031-02-03;Tahsilat;RK-1;;10;;\n"_qs
+                                           << u"Satır 3: aynı hareket 2. satırda da var"_qs;
+        QTest::newRow("field count") << good + u"1002;2031-02-02;Tahsilat;RK-2;;10\n"_qs
+                                     << u"Satır 3: 8 alan bekleniyordu, 6 alan var"_qs;
+        QTest::newRow("quote left open")
+            << good + u"1002;2031-02-02;Tahsilat;RK-2;;10;;\"açık\n"_qs << u"Satır 3: kapanmamış tırnak"_qs;
+    }
+    void importMovementsRefused()
+    {
+        QFETCH(QString, rows);
+        QFETCH(QString, message);
+        checkRefusedImport(u"CARINO;TARIH;TURADI;EVRAK;BORC;ALACAK;VADE;ACIKLAMA\n"_qs + rows, message);
+    }
+
+    // Refusals that need other columns or what the store holds already.
+    void importMovementsRefusedByColumns_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("message");
+        const QString header = u"CARINO;TARIH;TURADI;EVRAK;BORC;ALACAK;VADE;CINS;DOVIZ;KUR;KDVTUTAR\n"_qs;
+        QTest::newRow("unknown column") << u"CARINO;TARIH;TURADI;EVRAK;BORC;ALACAK;TUTAR\n"_qs
+                                        << u"Satır 1: bilinmeyen sütun: \"TUTAR\""_qs;
+        QTest::newRow("missing column") << u"CARINO;TARIH;TURADI;EVRAK;BORC\n1002;2031-02-02;Tediye;T;5\n"_qs
+                                        << u"Satır 1: ALACAK sütunu zorunlu"_qs;
+        QTest::newRow("cheque without due") << header + u"1002;2031-02-02;Tahsilat;RK-2;;10;;Çek;;;\n"_qs
+                                            << u"Satır 2: Çek için VADE boş olamaz"_qs;
+        QTest::newRow("currency without rate") << header + u"1002;2031-02-02;Tahsilat;RK-2;;10;;;USD;;\n"_qs
+                                               << u"Satır 2: KUR yalnız ve her zaman"_qs;
+        QTest::newRow("rate in TL") << header + u"1002;2031-02-02;Tahsilat;RK-2;;10;;;;36,5;\n"_qs
+                                    << u"Satır 2: KUR yalnız ve her zaman"_qs;
+        QTest::newRow("tax on a collection") << header + u"1002;2031-02-02;Tahsilat;RK-2;;10;;;;;2\n"_qs
+                                             << u"Satır 2: KDVTUTAR yalnız faturalar için"_qs;
+        QTest::newRow("kind on an invoice")
+            << header + u"1002;2031-02-02;Satış Faturası;F-2;10;;;Nakit;;;\n"_qs
+            << u"Satır 2: CINS yalnız tahsilat ve tediye için"_qs;
+        QTest::newRow("tax above the amount")
+            << header + u"1002;2031-02-02;Satış Faturası;F-2;10;;;;;;12\n"_qs
+            << u"Satır 2: KDVTUTAR faturanın tutarından büyük"_qs;
+        QTest::newRow("not UTF-8") << header +
+                                          QString::fromLatin1("1002;2031-02-02;Tahsilat;RK-\xfc;;10;;;;;\n")
+                                   << u"Satır 2: geçersiz UTF-8"_qs;
+    }
+    void importMovementsRefusedByColumns()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, message);
+        checkRefusedImport(file, message);
+    }
+
+    // A movement the store holds with another day or amount is not imported over.
+    void importMovementsRefusesAChangedMovement()
+    {
+        const QString header = u"CARINO;TARIH;TURADI;EVRAK;BORC;ALACAK\n"_qs;
+        const test::AdminRun r = test::runAdminCommand(
+            {u"import-movements"_qs, u"--db"_qs, m_server->databasePath(),
+             writeFile(u"first.csv"_qs, header + u"1002;2031-03-01;Satış Faturası;MF-CHANGED;100;\n"_qs)});
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        checkRefusedImport(
+            header + u"1002;2031-03-02;Tediye;MT-NEW;5;\n"
+                     "1002;2031-03-01;Satış Faturası;MF-CHANGED;110;\n"_qs,
+            u"Satır 3: Satış Faturası MF-CHANGED bu caride başka bir tarih ya da tutarla zaten "
+            "kayıtlı"_qs);
     }
 
     void masking_data()

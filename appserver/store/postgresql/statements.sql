@@ -1120,15 +1120,21 @@ VALUES(?, ?, ?, ?, ?, ?, ?, ?) RETURNING IDNO;
 INSERT INTO tahsilat_satirlari(IDNO, TARIH, TURU, CINS, EVRAKNO, VADE, TUTAR, KUR, KURTL, ACIKLAMA, DOVIZTUTAR, REF, SAAT)
 VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '', ?);
 
--- What of an order's delivered items no sales invoice of the order holds yet, item by item in line order.
--- Binds: order, order.
+-- The order's lines with what they delivered, in line order, each with what the order's sales invoices
+-- hold of its item (the store sets that against the item's lines in line order). Binds: order, order.
 -- name: statement.uninvoiced_deliveries
-SELECT l.STOKNO, MIN(l.BARKOD), MIN(l.STOKADI),
-       SUM(l.TESLIMEDILEN) - COALESCE((SELECT SUM(x.STOKHAR_MIKTAR) FROM fatura_satirlari x JOIN faturalar f ON f.IDNO = x.IDNO
-                                       WHERE f.SIPARISIDNO = ? AND f.HAREKETTIPI = 'Satış Faturası' AND x.STOKNO = l.STOKNO), 0),
-       MIN(l.BIRIMFIYAT), MIN(l.INDIRIMORANI1), MIN(l.KDV)
-FROM siparis_satirlari l WHERE l.IDNO = ?
-GROUP BY l.STOKNO ORDER BY MIN(l.SIRANO);
+SELECT l.STOKNO, l.BARKOD, l.STOKADI, l.TESLIMEDILEN,
+       COALESCE((SELECT SUM(x.STOKHAR_MIKTAR) FROM fatura_satirlari x JOIN faturalar f ON f.IDNO = x.IDNO
+                 WHERE f.SIPARISIDNO = ? AND f.HAREKETTIPI = 'Satış Faturası' AND x.STOKNO = l.STOKNO), 0),
+       l.BIRIMFIYAT, l.INDIRIMORANI1, l.KDV
+FROM siparis_satirlari l WHERE l.IDNO = ? AND l.TESLIMEDILEN > 0
+ORDER BY l.SIRANO;
+
+-- The customer's movements of a kind and document number, oldest first (the movements import compares
+-- its rows with them). Binds: customer, kind, document.
+-- name: statement.movements_of_document
+SELECT IDNO, TARIH, BORC, ALACAK FROM cari_hareketler WHERE CARINO = ? AND TURADI = ? AND EVRAK = ?
+ORDER BY IDNO;
 
 -- name: statement.invoice_terms
 SELECT VADE, SATICINO FROM cariler WHERE CARINO = ?;
