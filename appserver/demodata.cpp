@@ -987,16 +987,12 @@ private:
         const int id = newMovement(movement, kDemoDealerCustomer, paid, QStringLiteral("Tahsilat"), QStringLiteral("SPOS000001"),
                                    0.0, amount, QVariant(), QStringLiteral("Sanal pos ile kredi kartı ödemesi"));
         collectionRow(id, paid, QStringLiteral("Kredi Kartı"), amount, QStringLiteral("Sanal pos tahsilatı"));
-        const QByteArray receipt = demo::simplePdf(
-            QStringLiteral("VELUN Sanal POS Ödeme Dekontu"),
-            {QStringLiteral("Cari: ÖZ KARDEŞLER OTO YEDEK PARÇA LTD. ŞTİ."), QStringLiteral("Tarih: %1").arg(isoDate(paid)),
-             QStringLiteral("Tutar: 2.500,00 TL"), QStringLiteral("Kart: 5401 **** **** 1234"),
-             QStringLiteral("Onay kodu: 604211")});
+        // The receipt is rendered from the payment whenever it is asked for: none is stored.
         Writer pos = writer(u"sanalpos_odemeler"_qs,
                             {u"SIRANO"_qs, u"IDNO"_qs, u"CARINO"_qs, u"TARIH"_qs, u"TUTAR"_qs, u"TAKSIT"_qs,
-                             u"KARTSAHIBI"_qs, u"KARTNO"_qs, u"ONAYKODU"_qs, u"DEKONT"_qs});
+                             u"KARTSAHIBI"_qs, u"KARTNO"_qs, u"ONAYKODU"_qs});
         run(pos, {1, id, kDemoDealerCustomer, isoDateTime(paid, 16, 5), amount, 1, QStringLiteral("HÜSEYİN ÖZ"),
-                  QStringLiteral("5401 **** **** 1234"), QStringLiteral("604211"), receipt});
+                  QStringLiteral("5401 **** **** 1234"), QStringLiteral("604211")});
     }
 
     void loadBaskets()
