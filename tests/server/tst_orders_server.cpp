@@ -9,6 +9,7 @@
 #include "server/protocol/errors.h"
 #include "server/servermethods1client.h"
 #include "tests/support/adminrun.h"
+#include "tests/support/replytable.h"
 #include "tests/support/testserver.h"
 
 #include <QSqlQuery>
@@ -21,43 +22,11 @@ using namespace velun::appserver;
 
 namespace {
 
-using Line = QVariantMap; // a row by column name
-
-struct Table
-{
-    QStringList columns;
-    QList<Line> rows;
-};
-
-Table tableOf(TableReader reader)
-{
-    Table t;
-    for (int i = 0; i < reader.columnCount(); ++i)
-        t.columns.append(reader.columnName(i));
-    while (reader.next()) {
-        Line row;
-        for (int i = 0; i < reader.columnCount(); ++i)
-            row.insert(reader.columnName(i), reader.value(i));
-        t.rows.append(row);
-    }
-    return t;
-}
-
-QVariant scalar(QSqlDatabase db, const QString& sql, const QVariantList& binds = {})
-{
-    QSqlQuery q = exec(db, sql, binds);
-    return q.next() ? q.value(0) : QVariant();
-}
-
-QString serverErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const ServerError& e) {
-        return e.message();
-    }
-    return QStringLiteral("no error");
-}
+using Line = test::ReplyRow;
+using Table = test::ReplyTable;
+using test::scalar;
+using test::serverErrorOf;
+using test::tableOf;
 
 } // namespace
 

@@ -13,6 +13,7 @@
 #include "server/protocol/json.h"
 #include "server/protocol/wire.h"
 #include "server/servermethods1client.h"
+#include "tests/support/replytable.h"
 #include "tests/support/testserver.h"
 
 #include <QSqlQuery>
@@ -45,41 +46,16 @@ TSonucBilgisi recordOf(const QString& machine)
     return r;
 }
 
-struct Table
-{
-    QList<ColumnDef> columns;
-    QList<QVariantMap> rows;
+using Table = test::ReplyTable;
+using test::serverErrorOf;
+using test::tableOf;
 
-    Customers customers() const
-    {
-        Customers out;
-        for (const QVariantMap& r : rows)
-            out.append(r.value(u"CARINO"_qs).toInt());
-        return out;
-    }
-};
-
-Table tableOf(TableReader reader)
+Customers customersOf(const Table& t)
 {
-    Table t;
-    t.columns = reader.columns();
-    while (reader.next()) {
-        QVariantMap row;
-        for (int i = 0; i < reader.columnCount(); ++i)
-            row.insert(reader.columnName(i), reader.value(i));
-        t.rows.append(row);
-    }
-    return t;
-}
-
-QString serverErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const ServerError& e) {
-        return e.message();
-    }
-    return QStringLiteral("no error");
+    Customers out;
+    for (const QVariantMap& r : t.rows)
+        out.append(r.value(u"CARINO"_qs).toInt());
+    return out;
 }
 
 // Counters in list order: 2 Alindi, 3 Onaylandi, 4 Goruldu, 5 ParcaliHazirlandi, 6 Hazirlandi, 7 SevkEdildi.
@@ -106,8 +82,7 @@ class TestSelectionServer : public QObject
     }
     QVariant scalar(const QString& text, const QVariantList& binds = {})
     {
-        QSqlQuery q = sql(text, binds);
-        return q.next() ? q.value(0) : QVariant();
+        return test::scalar(db(), text, binds);
     }
 
     // List 0 is the search with an empty text, 1-7 the selection window's buttons.
@@ -118,7 +93,7 @@ class TestSelectionServer : public QObject
     }
     Customers search(const QString& machine, const QString& text)
     {
-        return tableOf(m_proxy->CariAra(recordOf(machine), text)).customers();
+        return customersOf(tableOf(m_proxy->CariAra(recordOf(machine), text)));
     }
     QList<int> counters(const std::optional<TSonucBilgisi>& record)
     {
@@ -198,8 +173,8 @@ private slots:
         QFETCH(int, n);
         QFETCH(Customers, expected);
         const Table t = n < 0 ? tableOf(m_proxy->CariSepetVer(recordOf(machine), 0)) : list(machine, n);
-        QCOMPARE(t.customers(), expected);
-        QCOMPARE(t.columns.size(), 37); // an empty list keeps its columns
+        QCOMPARE(customersOf(t), expected);
+        QCOMPARE(t.definitions.size(), 37); // an empty list keeps its columns
         // Each listed customer is in the list's state or has basket lines: checked on the store itself.
         for (int customer : expected) {
             if (n >= 2) {
@@ -334,11 +309,11 @@ private slots:
         TSonucBilgisi claims = recordOf(kRep);
         claims.setMusteriTipi(2);
         claims.setSaticiNo(2);
-        QCOMPARE(tableOf(m_proxy->CariAra(claims, QString())).customers(), kRepAll);
+        QCOMPARE(customersOf(tableOf(m_proxy->CariAra(claims, QString()))), kRepAll);
         TSonucBilgisi modest = recordOf(kManager);
         modest.setMusteriTipi(1);
         modest.setSaticiNo(1);
-        QCOMPARE(tableOf(m_proxy->CariAra(modest, QString())).customers(), kAll);
+        QCOMPARE(customersOf(tableOf(m_proxy->CariAra(modest, QString()))), kAll);
     }
 
     // A closed account is neither listed nor counted.
@@ -346,7 +321,7 @@ private slots:
     {
         sql(QStringLiteral("UPDATE cariler SET AKTIF = 0 WHERE CARINO = 1002"));
         QCOMPARE(search(kRep, QString()), (Customers{1001, 1007}));
-        QCOMPARE(list(kRep, 1).customers(), Customers{1001});
+        QCOMPARE(customersOf(list(kRep, 1)), Customers{1001});
         QCOMPARE(m_proxy->SepetSayisi(recordOf(kRep)), 1);
         QCOMPARE(counters(recordOf(kRep)), (QList<int>{2, 2, 2, 1, 1, 1}));
         QVERIFY(!search(kManager, QString()).contains(1002));
@@ -358,7 +333,7 @@ private slots:
     {
         const Table t = tableOf(m_proxy->CariAra(recordOf(kManager), u"120.01.001"_qs));
         QStringList names;
-        for (const ColumnDef& c : t.columns)
+        for (const ColumnDef& c : t.definitions)
             names.append(c.name + u':' + fieldTypeName(c.type));
         QCOMPARE(
             names.join(u' '),
@@ -430,7 +405,7 @@ private slots:
                            "VALUES (990001, 1007, '2025-01-01', 'Deneme', ?, ?)"),
             {debit, credit});
         const Table t = tableOf(m_proxy->CariAra(recordOf(kRep), u"120.01.003"_qs));
-        QCOMPARE(t.customers(), Customers{1007});
+        QCOMPARE(customersOf(t), Customers{1007});
         QCOMPARE(t.rows.first().value(u"TLBAKIYE"_qs).toDouble(), balance);
         QCOMPARE(t.rows.first().value(u"DURUM"_qs).toString(), direction);
     }
@@ -501,11 +476,11 @@ private slots:
         addRepCustomers(520);
         const Table all = list(kRep, 0);
         QCOMPARE(all.rows.size(), 500);
-        QCOMPARE(all.customers().mid(0, 4), (Customers{1001, 1002, 1007, 200000}));
+        QCOMPARE(customersOf(all).mid(0, 4), (Customers{1001, 1002, 1007, 200000}));
         for (qsizetype i = 1; i < all.rows.size(); ++i)
             QVERIFY(all.rows[i - 1].value(u"CARIKOD"_qs).toString() <
                     all.rows[i].value(u"CARIKOD"_qs).toString());
-        QCOMPARE(all.customers().last(), 200496);
+        QCOMPARE(customersOf(all).last(), 200496);
         QCOMPARE(list(kRep, 1).rows.size(), 500);
         QCOMPARE(search(kRep, u"ek cari"_qs).size(), 500);
         QCOMPARE(list(kManager, 1).rows.size(), 500);

@@ -10,6 +10,7 @@
 #include "server/servermethods1client.h"
 #include "server/streamresult.h"
 #include "tests/support/adminrun.h"
+#include "tests/support/replytable.h"
 #include "tests/support/testserver.h"
 
 #include <QFile>
@@ -26,27 +27,9 @@ using namespace velun::appserver;
 
 namespace {
 
-using Line = QVariantMap; // a row by column name
-
-struct Table
-{
-    QStringList columns;
-    QList<Line> rows;
-};
-
-Table tableOf(TableReader reader)
-{
-    Table t;
-    for (int i = 0; i < reader.columnCount(); ++i)
-        t.columns.append(reader.columnName(i));
-    while (reader.next()) {
-        Line row;
-        for (int i = 0; i < reader.columnCount(); ++i)
-            row.insert(reader.columnName(i), reader.value(i));
-        t.rows.append(row);
-    }
-    return t;
-}
+using Line = test::ReplyRow;
+using Table = test::ReplyTable;
+using test::tableOf;
 
 qint64 kurus(const QVariant& v)
 {
@@ -81,8 +64,7 @@ class TestStatementServer : public QObject
     }
     QVariant scalar(const QString& text, const QVariantList& binds = {})
     {
-        QSqlQuery q = sql(text, binds);
-        return q.next() ? q.value(0) : QVariant();
+        return test::scalar(db(), text, binds);
     }
 
     static QString textOf(const QByteArray& pdf)
