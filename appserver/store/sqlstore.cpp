@@ -631,9 +631,8 @@ void SqlStore::setSetting(const QString& key, const QString& value)
 
 // ---- people ---------------------------------------------------------------------------------------------
 
-std::optional<MachineUser> SqlStore::machineUser(const QString& machineId)
+std::optional<MachineUser> SqlStore::nextUser(Query& q)
 {
-    Query q = run(QStringLiteral("people.machine_user"), {machineId});
     if (!q.next())
         return std::nullopt;
     MachineUser u;
@@ -652,6 +651,12 @@ std::optional<MachineUser> SqlStore::machineUser(const QString& machineId)
     u.repPhone = q.value(12).toString();
     u.repMail = q.value(13).toString();
     return u;
+}
+
+std::optional<MachineUser> SqlStore::machineUser(const QString& machineId)
+{
+    Query q = run(QStringLiteral("people.machine_user"), {machineId});
+    return nextUser(q);
 }
 
 bool SqlStore::customerExists(int customerNo)

@@ -236,6 +236,9 @@ protected:
     int transactionDepth();
 
     std::vector<qint64> stockNumbers(Query& q);
+    // The user of the next row of a statement that selects a user's columns in the order of
+    // people.machine_user; nullopt when there is no row.
+    static std::optional<MachineUser> nextUser(Query& q);
     static QString jsonArray(const std::vector<qint64>& numbers);
     static QString jsonArray(const QStringList& texts);
     // Call once the derived store is complete: checks the statements file against the entries.

@@ -44,24 +44,7 @@ ReportCustomer reportCustomerFrom(const QSqlQuery& q)
 std::optional<MachineUser> SqlStore::userByNumber(int userId)
 {
     Query q = run(QStringLiteral("reports.user"), {userId});
-    if (!q.next())
-        return std::nullopt;
-    MachineUser u;
-    u.userId = q.value(0).toInt();
-    u.name = q.value(1).toString();
-    u.password = q.value(2).toString();
-    u.mail = q.value(3).toString();
-    u.type = q.value(4).toInt();
-    u.active = q.value(5).toInt() == 1;
-    u.customerNo = q.value(6).toInt();
-    u.customerName = q.value(7).toString();
-    u.customerCode = q.value(8).toString();
-    u.customerActive = q.value(9).toInt() == 1;
-    u.repNo = q.value(10).toInt();
-    u.repName = q.value(11).toString();
-    u.repPhone = q.value(12).toString();
-    u.repMail = q.value(13).toString();
-    return u;
+    return nextUser(q);
 }
 
 std::optional<ReportCustomer> SqlStore::reportCustomer(int customerNo)
