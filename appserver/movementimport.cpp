@@ -86,6 +86,9 @@ public:
         const QString value = text(header);
         if (value.isEmpty())
             return 0;
+        if (value.contains(u'.') && value.contains(u','))
+            fail(QStringLiteral("%1 binlik ayraç olmadan yazılmalı (1234,50 gibi): \"%2\"")
+                     .arg(header, value));
         double v = 0;
         if (!csv::parseNumber(value, v) || v < 0 || v > 1e12)
             fail(QStringLiteral("%1 sıfır ya da daha büyük bir tutar olmalı: \"%2\"").arg(header, value));

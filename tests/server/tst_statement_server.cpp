@@ -635,7 +635,9 @@ private slots:
         QTest::newRow("three decimals")
             << good + u"1002;2031-02-02;Tediye;T-2;1,005;;;\n"_qs << u"Satır 3: BORC en çok iki ondalıklı"_qs;
         QTest::newRow("thousands separator") << good + u"1002;2031-02-02;Tediye;T-2;1.234,50;;;\n"_qs
-                                             << u"Satır 3: BORC sıfır ya da daha büyük"_qs;
+                                             << u"Satır 3: BORC binlik ayraç olmadan yazılmalı"_qs;
+        QTest::newRow("negative") << good + u"1002;2031-02-02;Tediye;T-2;-5;;;\n"_qs
+                                  << u"Satır 3: BORC sıfır ya da daha büyük"_qs;
         QTest::newRow("unknown kind")
             << good + u"1002;2031-02-02;tahsilat;RK-2;;10;;\n"_qs << u"Satır 3: TURADI şunlardan biri"_qs;
         QTest::newRow("bad day") << good + u"1002;31.02.2031;Tahsilat;RK-2;;10;;\n"_qs
