@@ -157,25 +157,9 @@ void TCariEkstre::sccariekstreShow()
     // the grid shows, changes on the user-interface thread when the load is done.
     RunTask(
         this,
-        [clone, carino](TaskState& state) {
-            TableData table;
-            if (!RunOnClone(
-                    *clone,
-                    [carino, &table](TServerMethods1Client& proxy) {
-                        TableReader reader = proxy.CariEkstreVer(carino);
-                        table.columns = reader.columns();
-                        table.rows.reserve(static_cast<size_t>(reader.rowCount()));
-                        while (reader.next())
-                            table.rows.push_back(reader.takeRow());
-                    },
-                    &state.errorText))
-                state.error = true;
-            else
-                state.payload = std::make_shared<TableData>(std::move(table));
-        },
+        ReadTableStep(clone, [carino](TServerMethods1Client& proxy) { return proxy.CariEkstreVer(carino); }),
         [this](TaskState& state) {
-            if (!state.error)
-                m_host.dataset(u"EKSTRE").assign(*std::any_cast<std::shared_ptr<TableData>>(state.payload));
+            LoadTableFromTask(state, m_host.dataset(u"EKSTRE"));
             finishLoad(state.error);
         });
 }

@@ -261,17 +261,15 @@ void TOncekiSiparisler::soncekiShow()
     // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
     std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
     const qint32 carino = m_host.sbilgi.CARINO();
-    MemDataset* dataset = &m_host.dataset(u"ONCEKILER");
-    RunTask(
-        this,
-        [clone, carino, dataset](TaskState& state) {
-            if (!LoadTableOnClone(
-                    *clone, *dataset,
-                    [carino](TServerMethods1Client& proxy) { return proxy.OncekiSiparisler2(carino); },
-                    &state.errorText))
-                state.error = true;
-        },
-        [this](TaskState& state) { finishLoad(state.error); });
+    // The worker only reads the reply; the window's dataset changes here, on the user-interface
+    // thread, and only while this tab (and so its window) still lives.
+    RunTask(this,
+            ReadTableStep(clone,
+                          [carino](TServerMethods1Client& proxy) { return proxy.OncekiSiparisler2(carino); }),
+            [this](TaskState& state) {
+                LoadTableFromTask(state, m_host.dataset(u"ONCEKILER"));
+                finishLoad(state.error);
+            });
 }
 
 void TOncekiSiparisler::finishLoad(bool error)

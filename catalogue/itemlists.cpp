@@ -176,27 +176,18 @@ void ItemListTab::load()
     // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
     std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
     const TSonucBilgisi bilgi = m_host.sbilgi;
-    MemDataset* dataset = m_setup.dataset;
     auto call = m_setup.call;
-    const QString suffix = m_setup.captionSuffix;
-    QPointer<QTabWidget> pages = m_host.pages();
-    QPointer<QWidget> tab = m_setup.tab;
-    RunTask(
-        this,
-        [clone, bilgi, dataset, call, suffix, pages, tab](TaskState& state) {
-            const bool ok = LoadTableOnClone(
-                *clone, *dataset, [&](TServerMethods1Client& proxy) { return call(proxy, bilgi); }, &state.errorText);
-            if (!ok) {
-                state.error = true;
-                return;
-            }
-            const QString caption = QString::number(dataset->RecordCount()) + suffix;
-            RunOnUiThreadAndWait([pages, tab, caption] {
-                if (pages && tab)
-                    pages->setTabText(pages->indexOf(tab), caption);
+    // The worker only reads the reply; the window's dataset and the tab's caption change here, on the
+    // user-interface thread, and only while this tab (and so its window) still lives.
+    RunTask(this,
+            ReadTableStep(clone, [call, bilgi](TServerMethods1Client& proxy) { return call(proxy, bilgi); }),
+            [this, pages = QPointer<QTabWidget>(m_host.pages()),
+             tab = QPointer<QWidget>(m_setup.tab)](TaskState& state) {
+                if (LoadTableFromTask(state, *m_setup.dataset) && pages && tab)
+                    pages->setTabText(pages->indexOf(tab), QString::number(m_setup.dataset->RecordCount()) +
+                                                               m_setup.captionSuffix);
+                finishLoad(state.error);
             });
-        },
-        [this](TaskState& state) { finishLoad(state.error); });
 }
 
 void ItemListTab::finishLoad(bool error)

@@ -1,13 +1,12 @@
 #include "catalogue/stoklistesi.h"
 
-#include "catalogue/itemlists.h"
-#include "catalogue/tstokayarinti.h"
-
-#include "app/kit/busyindicator.h"
 #include "app/core/customertype.h"
+#include "app/kit/busyindicator.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/utils.h"
 #include "app/kit/velungrid.h"
+#include "catalogue/itemlists.h"
+#include "catalogue/tstokayarinti.h"
 #include "server/backgroundtask.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
@@ -19,11 +18,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QVBoxLayout>
-
 #include <cmath>
 
 namespace velun {
@@ -254,31 +253,19 @@ void TStokListesi::araeditEnter()
     // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
     std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
     const TSonucBilgisi bilgi = m_host.sbilgi;
-    MemDataset* stok = &m_host.dataset(u"stok");
-    QPointer<QTabWidget> pages = m_host.pages();
-    QPointer<QWidget> tab = m_host.page(u"sstoklistesi");
-    RunTask(
-        this,
-        [clone, bilgi, kod, stok, pages, tab](TaskState& state) {
-            if (!ConnectWithRetry(*clone, 0)) {
-                state.error = true;
-                return;
-            }
-            try {
-                TServerMethods1Client proxy(clone->dbxConnection());
-                TableReader reader = proxy.VelunStokAra(kod, bilgi);
-                LoadReaderIntoDataset(reader, *stok);
-                const QString caption = QString::number(stok->RecordCount()) + QStringLiteral("=") + kCaption;
-                RunOnUiThreadAndWait([pages, tab, caption] {
-                    if (pages && tab)
-                        pages->setTabText(pages->indexOf(tab), caption);
-                });
-            } catch (const std::exception&) {
-                state.error = true;
-            }
-            clone->close();
-        },
-        [this](TaskState& state) { finishSearch(state.error); });
+    // The worker only reads the reply; the window's dataset and the tab's caption change here, on the
+    // user-interface thread, and only while this list (and so its window) still lives.
+    RunTask(this,
+            ReadTableStep(
+                clone, [kod, bilgi](TServerMethods1Client& proxy) { return proxy.VelunStokAra(kod, bilgi); }),
+            [this, pages = QPointer<QTabWidget>(m_host.pages()),
+             tab = QPointer<QWidget>(m_host.page(u"sstoklistesi"))](TaskState& state) {
+                MemDataset& stok = m_host.dataset(u"stok");
+                if (LoadTableFromTask(state, stok) && pages && tab)
+                    pages->setTabText(pages->indexOf(tab),
+                                      QString::number(stok.RecordCount()) + QStringLiteral("=") + kCaption);
+                finishSearch(state.error);
+            });
 }
 
 void TStokListesi::finishSearch(bool error)

@@ -4,6 +4,7 @@
 #include "server/connectwithretry.h"
 #include "server/dataset.h"
 #include "server/protocol/errors.h"
+#include "server/protocol/tabledata.h"
 #include "server/resultvalues.h"
 #include "server/servermethods1client.h"
 
@@ -12,7 +13,6 @@
 #include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
-
 #include <exception>
 
 namespace velun {
@@ -129,16 +129,49 @@ bool RunOnClone(const ServerConnection& main, const std::function<void(TServerMe
     return ok;
 }
 
-bool LoadTableOnClone(const ServerConnection& main, MemDataset& dataset,
+bool ReadTableOnClone(const ServerConnection& main, TableData& out,
                       const std::function<TableReader(TServerMethods1Client&)>& call, QString* errorText)
 {
     return RunOnClone(
         main,
         [&](TServerMethods1Client& proxy) {
             TableReader reader = call(proxy);
-            LoadReaderIntoDataset(reader, dataset);
+            TableData table;
+            table.columns = reader.columns();
+            table.rows.reserve(static_cast<size_t>(reader.rowCount()));
+            while (reader.next())
+                table.rows.push_back(reader.takeRow());
+            out = std::move(table);
         },
         errorText);
+}
+
+TaskStep ReadTableStep(std::shared_ptr<ServerConnection> clone,
+                       std::function<TableReader(TServerMethods1Client&)> call)
+{
+    return [clone = std::move(clone), call = std::move(call)](TaskState& state) {
+        auto table = std::make_shared<TableData>();
+        if (ReadTableOnClone(*clone, *table, call, &state.errorText))
+            state.payload = std::move(table);
+        else
+            state.error = true;
+    };
+}
+
+bool LoadTableFromTask(TaskState& state, MemDataset& dataset)
+{
+    if (state.error)
+        return false;
+    try {
+        const auto table = std::any_cast<std::shared_ptr<TableData>>(state.payload);
+        TableReader reader(std::move(*table));
+        LoadReaderIntoDataset(reader, dataset);
+    } catch (...) {
+        state.error = true;
+        state.errorText = describe(std::current_exception());
+        return false;
+    }
+    return true;
 }
 
 } // namespace velun

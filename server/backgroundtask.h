@@ -1,7 +1,8 @@
 #pragma once
 // Background tasks: a worker step on a pool thread, then a completion step on the owner's thread,
 // sharing one task state. Also the synchronous hand-over to the user-interface thread and the
-// load frame that workers run: clone, connect, call, copy into a dataset.
+// load frame that workers run: clone, connect, call, read the reply into a table of the task's own,
+// which the completion then loads into the window's dataset.
 
 #include <QObject>
 #include <QPointer>
@@ -19,6 +20,7 @@ class MemDataset;
 class ServerConnection;
 class TableReader;
 class TServerMethods1Client;
+struct TableData;
 
 // One per run, shared by both steps. The worker writes it; the completion reads it afterwards.
 struct TaskState
@@ -48,9 +50,22 @@ void RunOnUiThreadAndWait(const std::function<void()>& fn);
 bool RunOnClone(const ServerConnection& main, const std::function<void(TServerMethods1Client&)>& call,
                 QString* errorText = nullptr);
 
-// RunOnClone for a table: the returned rows are copied into dataset with its notifications
-// suspended, then the money format is applied, then the notifications resume.
-bool LoadTableOnClone(const ServerConnection& main, MemDataset& dataset,
-                      const std::function<TableReader(TServerMethods1Client&)>& call, QString* errorText = nullptr);
+// RunOnClone for a table: the returned columns and rows are moved into out, which belongs to the
+// worker. No dataset is touched here: a dataset belongs to its window, which may be gone by the time
+// the reply comes, and its models live on the user-interface thread.
+bool ReadTableOnClone(const ServerConnection& main, TableData& out,
+                      const std::function<TableReader(TServerMethods1Client&)>& call,
+                      QString* errorText = nullptr);
+
+// The worker step of a table load: ReadTableOnClone on the clone (made on the user-interface thread),
+// the table handed to the completion as the payload; a failure sets the error flag and errorText.
+TaskStep ReadTableStep(std::shared_ptr<ServerConnection> clone,
+                       std::function<TableReader(TServerMethods1Client&)> call);
+
+// In the completion of a ReadTableStep, on the dataset's thread: unless the worker failed, the table
+// it read goes into dataset as LoadReaderIntoDataset copies a reply (notifications suspended, then the
+// money format). A table the dataset refuses sets the error flag, as a failed read does.
+// False when the state holds an error afterwards.
+bool LoadTableFromTask(TaskState& state, MemDataset& dataset);
 
 } // namespace velun

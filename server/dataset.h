@@ -1,7 +1,8 @@
 #pragma once
 // The client's in-memory dataset: named, typed columns rebuilt from each server table, rows of
 // values, a current-row cursor with edit and post, and change notifications that a bulk fill can
-// suspend. Not locked: one thread at a time (a worker fills it only while no view is bound to it).
+// suspend. Not locked: it belongs to its window's thread (a background load reads the reply on a
+// worker and fills the dataset in its completion, on that thread).
 
 #include "server/protocol/errors.h"
 #include "server/protocol/tabledata.h"

@@ -15,7 +15,7 @@ void DatasetModel::setDataset(MemDataset* dataset)
         disconnect(m_dataset, nullptr, this, nullptr);
     m_dataset = dataset;
     if (m_dataset) {
-        // Auto connections: a dataset filled on a worker reaches the model on the model's thread.
+        // Auto connections: a change made on another thread would still reach the model on its own thread.
         connect(m_dataset, &MemDataset::datasetReset, this, &DatasetModel::onReset);
         connect(m_dataset, &MemDataset::rowsAppended, this, &DatasetModel::onRowsAppended);
         connect(m_dataset, &MemDataset::rowChanged, this, &DatasetModel::onRowChanged);

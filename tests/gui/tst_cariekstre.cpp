@@ -258,7 +258,7 @@ private slots:
         QCOMPARE(tab->popekstre->actions().size(), 1);
         QCOMPARE(tab->HareketIncele->text(), u"Hareket İncele"_qs);
 
-        grid.beginLoad(); // as a load starts; the rows come as the worker would copy them
+        grid.beginLoad(); // as a load starts; the rows come as a completed load fills them
         fillStatement(f->EKSTRE, {{u"Satış Faturası"_qs, 1000.50, 0, 11},
                                   {u"Tahsilat"_qs, 0, 400.25, 12},
                                   {u"tahsilat"_qs, 0, 100, 13},

@@ -1,14 +1,20 @@
 // The main window against the real server: start-up with the login, the header, the user types,
-// the close question, the search bar, the tabs, the legend and the general menu.
+// the close question, the search bar, the tabs and their background loads, the legend and the
+// general menu.
+#include "account/cariekstre.h"
+#include "account/oncekisiparisler.h"
 #include "app/kit/artwork.h"
 #include "app/kit/busyindicator.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/utils.h"
 #include "app/tform1.h"
+#include "catalogue/itemlists.h"
+#include "catalogue/stoklistesi.h"
 #include "login/tgirisform.h"
 #include "login/tkullanicikayit.h"
 #include "platform/processend.h"
 #include "server/backgroundtask.h"
+#include "server/dataset.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 
@@ -56,6 +62,53 @@ QStringList tabCaptions(const QTabWidget* tabs)
     for (int i = 0; i < tabs->count(); ++i)
         captions << tabs->tabText(i);
     return captions;
+}
+
+// A load the window's tabs run in the background: how it starts, the dataset it fills, the server
+// method it calls, and whether it still runs.
+struct BackgroundLoad
+{
+    QString method;
+    MemDataset* dataset = nullptr;
+    std::function<void()> start;
+    std::function<bool()> running;
+};
+
+BackgroundLoad backgroundLoad(TForm1& form, const QString& name)
+{
+    if (name == u"previous orders") {
+        TOncekiSiparisler* tab = form.host()->feature<TOncekiSiparisler>();
+        return {u"OncekiSiparisler2"_qs, &form.ONCEKILER, [tab] { tab->soncekiShow(); },
+                [tab] { return tab->loading(); }};
+    }
+    if (name == u"new items" || name == u"campaign items") {
+        ItemListTab* tab = name == u"new items"
+                               ? static_cast<ItemListTab*>(form.host()->feature<TYeniStoklar>())
+                               : form.host()->feature<TKampanyaliStoklar>();
+        return {name == u"new items" ? u"YenilerVer"_qs : u"KampanyaliVer"_qs,
+                name == u"new items" ? &form.YENILER : &form.kampstok, [tab] { tab->load(); },
+                [tab] { return tab->loading(); }};
+    }
+    if (name == u"stock search") {
+        TStokListesi* list = form.host()->feature<TStokListesi>();
+        return {u"VelunStokAra"_qs, &form.stok,
+                [&form, list] {
+                    form.araedit->setText(u"FREN"_qs);
+                    list->araeditEnter();
+                },
+                [list] { return list->searching(); }};
+    }
+    TCariEkstre* tab = form.host()->feature<TCariEkstre>();
+    return {u"CariEkstreVer"_qs, &form.EKSTRE, [tab] { tab->sccariekstreShow(); },
+            [tab] { return tab->loading(); }};
+}
+
+void backgroundLoads()
+{
+    QTest::addColumn<QString>("load");
+    for (const char* name :
+         {"previous orders", "new items", "campaign items", "stock search", "account statement"})
+        QTest::newRow(name) << QString::fromUtf8(name);
 }
 
 } // namespace
@@ -671,6 +724,60 @@ private slots:
         gone.reset();
         TForm1::AnaBilgiAl(late);
         QVERIFY(!late.host);
+    }
+
+    // A tab's load reads the reply on a worker, but the window's dataset, which its grid's models
+    // show, changes only on the user-interface thread.
+    void backgroundLoadChangesTheDatasetOnTheUserInterfaceThread_data() { backgroundLoads(); }
+    void backgroundLoadChangesTheDatasetOnTheUserInterfaceThread()
+    {
+        QFETCH(QString, load);
+        QList<QThread*> changedOn; // the threads the dataset's notifications came on
+        test::MessageDialogRecorder dialogs;
+        auto form = m_gui.mainWindow(test::User::dealer(), {.size = QSize(1344, 662)});
+        const BackgroundLoad l = backgroundLoad(*form, load);
+        const auto record = [&] { changedOn << QThread::currentThread(); };
+        connect(l.dataset, &MemDataset::datasetReset, this, record, Qt::DirectConnection);
+        connect(l.dataset, &MemDataset::rowsAppended, this, record, Qt::DirectConnection);
+        connect(l.dataset, &MemDataset::rowChanged, this, record, Qt::DirectConnection);
+        connect(l.dataset, &MemDataset::displayFormatChanged, this, record, Qt::DirectConnection);
+        const int before = m_gui.server().dispatcher().calls(l.method);
+        l.start();
+        QVERIFY(l.running());
+        QTRY_VERIFY_WITH_TIMEOUT(!l.running(), 20000);
+        QCOMPARE(m_gui.server().dispatcher().calls(l.method), before + 1);
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'|')));
+        QVERIFY(l.dataset->active());
+        QVERIFY(!changedOn.isEmpty());
+        for (QThread* t : std::as_const(changedOn))
+            QCOMPARE(t, thread());
+    }
+
+    // The window, and with it the dataset a load fills, is destroyed while the server has the call:
+    // the reply that comes afterwards goes nowhere, and a new window loads the same list.
+    void windowDestroyedDuringABackgroundLoad_data() { backgroundLoads(); }
+    void windowDestroyedDuringABackgroundLoad()
+    {
+        QFETCH(QString, load);
+        test::MessageDialogRecorder dialogs;
+        auto form = m_gui.mainWindow(test::User::dealer(), {.size = QSize(1344, 662)});
+        const QString method = backgroundLoad(*form, load).method;
+        const int before = m_gui.server().dispatcher().calls(method);
+        m_gui.server().faults().delayReplyMs = 500; // the reply is sent well after the window is gone
+        backgroundLoad(*form, load).start();
+        QTRY_VERIFY_WITH_TIMEOUT(m_gui.server().dispatcher().calls(method) == before + 1, 20000);
+        form.reset();
+        QVERIFY(test::waitForIdleBackgroundTasks());
+        QCoreApplication::processEvents();
+        m_gui.server().faults().delayReplyMs = 0;
+        QVERIFY(dialogs.texts().isEmpty());
+
+        auto again = m_gui.mainWindow(test::User::dealer(), {.size = QSize(1344, 662)});
+        const BackgroundLoad l = backgroundLoad(*again, load);
+        l.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!l.running(), 20000);
+        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'|')));
+        QVERIFY(l.dataset->active());
     }
 
     void screenshot()

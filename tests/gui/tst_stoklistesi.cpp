@@ -135,8 +135,8 @@ private slots:
     }
 
     // Qt's model checker on the stock grid's dataset model and filter proxy through searches that
-    // fill the list on a worker: a search, a filter and a sort, a search while filtered and sorted,
-    // and a failed search that empties the list.
+    // read on a worker and fill the list on the user-interface thread: a search, a filter and a sort,
+    // a search while filtered and sorted, and a failed search that empties the list.
     void stockGridModelsHoldTogether()
     {
         test::MessageDialogRecorder dialogs;

@@ -198,7 +198,7 @@ private slots:
     void twoWorkersOnTwoClones();
     void taskErrorFlagAndUiHandOver();
     void completionSkippedWhenOwnerDestroyed();
-    void loadFrameCopiesTableIntoDataset();
+    void loadFrameReadsOnWorkerAndFillsDatasetOnOwnerThread();
     void loadFrameFailuresLeaveDatasetAlone();
 
 private:
@@ -963,24 +963,54 @@ void TstCallLayer::completionSkippedWhenOwnerDestroyed()
     QVERIFY(state->owner.isNull());
 }
 
-void TstCallLayer::loadFrameCopiesTableIntoDataset()
+void TstCallLayer::loadFrameReadsOnWorkerAndFillsDatasetOnOwnerThread()
 {
     auto bagc = connectionTo(m_server->port());
-    MemDataset dataset;
-    QSignalSpy resets(&dataset, &MemDataset::datasetReset);
-    QSignalSpy appended(&dataset, &MemDataset::rowsAppended);
+
+    // The read alone: the reply's columns and rows in a table of the caller's, the clone closed.
+    TableData read;
     QString error;
-    const bool ok =
-        LoadTableOnClone(*bagc, dataset, [](TServerMethods1Client& proxy) { return proxy.TeslimVer(); }, &error);
-    QVERIFY2(ok, qPrintable(error));
+    QVERIFY2(ReadTableOnClone(
+                 *bagc, read, [](TServerMethods1Client& proxy) { return proxy.TeslimVer(); }, &error),
+             qPrintable(error));
+    QVERIFY(!read.columns.isEmpty());
+    QVERIFY(!read.rows.empty());
+    QVERIFY(!bagc->connected());
+
+    // A load as the windows run it: the worker reads, the completion fills the dataset. Every change of
+    // the dataset is seen on the owner's thread, one reset for columns, rows and formats together.
+    QObject owner;
+    MemDataset dataset;
+    QList<QThread*> signalThreads;
+    const auto record = [&] { signalThreads << QThread::currentThread(); };
+    connect(&dataset, &MemDataset::datasetReset, this, record, Qt::DirectConnection);
+    connect(&dataset, &MemDataset::rowsAppended, this, record, Qt::DirectConnection);
+    connect(&dataset, &MemDataset::displayFormatChanged, this, record, Qt::DirectConnection);
+    QSignalSpy resets(&dataset, &MemDataset::datasetReset);
+    std::shared_ptr<ServerConnection> clone = bagc->clone();
+    bool done = false;
+    bool loaded = false;
+    RunTask(&owner, ReadTableStep(clone, [](TServerMethods1Client& proxy) { return proxy.TeslimVer(); }),
+            [&](TaskState& state) {
+                loaded = LoadTableFromTask(state, dataset);
+                error = state.errorText;
+                done = true;
+            });
+    QTRY_VERIFY_WITH_TIMEOUT(done, 20000);
+    QVERIFY2(loaded, qPrintable(error));
     QVERIFY(dataset.active());
-    QVERIFY(dataset.columnCount() > 0);
-    QVERIFY(dataset.rowCount() > 0);
+    QCOMPARE(dataset.columnDefs(), read.columns);
+    QCOMPARE(dataset.rowCount(), static_cast<int>(read.rows.size()));
+    for (int r = 0; r < dataset.rowCount(); ++r)
+        for (int c = 0; c < dataset.columnCount(); ++c)
+            QCOMPARE(dataset.value(r, c), read.rows[static_cast<size_t>(r)][static_cast<size_t>(c)]);
     QCOMPARE(resets.count(), 1); // notifications were suspended for the copy
-    QCOMPARE(appended.count(), 0);
+    QCOMPARE(signalThreads, (QList<QThread*>{thread()}));
     for (int i = 0; i < dataset.columnCount(); ++i)
         QCOMPARE(dataset.column(i).displayFormat.isEmpty(), dataset.column(i).type != FieldType::Double);
-    QVERIFY(!bagc->connected());
+    // As a copied reply leaves it: the cursor on the last row.
+    QCOMPARE(dataset.currentRow(), dataset.rowCount() - 1);
+    QVERIFY(!clone->connected());
 }
 
 void TstCallLayer::loadFrameFailuresLeaveDatasetAlone()
@@ -990,28 +1020,49 @@ void TstCallLayer::loadFrameFailuresLeaveDatasetAlone()
     before.columns = {{QStringLiteral("ESKI"), FieldType::Int32}};
     before.rows = {{1}, {2}};
     dataset.assign(before);
+    const auto untouched = [&] { return dataset.columnDefs() == before.columns && dataset.rowCount() == 2; };
 
-    // Server unreachable: 11 attempts, no message of its own, the rows stay.
+    // Server unreachable: 11 attempts, no message of its own, the table stays as it was.
     auto dead = connectionTo(test::deadPort());
     QString error;
     bool called = false;
-    QVERIFY(!LoadTableOnClone(*dead, dataset, [&](TServerMethods1Client& proxy) {
-        called = true;
-        return proxy.TeslimVer();
-    }, &error));
+    TableData out = before;
+    QVERIFY(!ReadTableOnClone(
+        *dead, out,
+        [&](TServerMethods1Client& proxy) {
+            called = true;
+            return proxy.TeslimVer();
+        },
+        &error));
     QVERIFY(!called);
     QCOMPARE(error, kConnectionFailedMessage);
     QCOMPARE(m_pauses.pauses.size(), 11);
     QVERIFY(m_messages.messages.isEmpty());
-    QCOMPARE(dataset.rowCount(), 2);
+    QCOMPARE(out.columns, before.columns);
+    QCOMPARE(out.rows.size(), before.rows.size());
 
-    // A server error during the call: the error flag, the rows stay.
+    // A server error during the call, through the worker step: the error flag and the server's text,
+    // and the completion leaves the dataset alone.
     m_server->faults().errorNextCall = true;
-    auto live = connectionTo(m_server->port());
-    QVERIFY(!LoadTableOnClone(*live, dataset, [](TServerMethods1Client& proxy) { return proxy.TeslimVer(); }, &error));
-    QVERIFY(!error.isEmpty());
-    QCOMPARE(dataset.columnDefs(), before.columns);
-    QCOMPARE(dataset.rowCount(), 2);
+    std::shared_ptr<ServerConnection> live = connectionTo(m_server->port())->clone();
+    TaskState state;
+    ReadTableStep(live, [](TServerMethods1Client& proxy) { return proxy.TeslimVer(); })(state);
+    QVERIFY(state.error);
+    QVERIFY(!state.errorText.isEmpty());
+    QVERIFY(!state.payload.has_value());
+    QVERIFY(!LoadTableFromTask(state, dataset));
+    QVERIFY(untouched());
+
+    // A table the dataset refuses (a text in a whole-number column) fails the load as a failed read
+    // would, with the dataset's own text.
+    TableData bad;
+    bad.columns = {{QStringLiteral("STOKNO"), FieldType::Int32}};
+    bad.rows = {{1}, {QStringLiteral("bir")}};
+    TaskState refused;
+    refused.payload = std::make_shared<TableData>(bad);
+    QVERIFY(!LoadTableFromTask(refused, dataset));
+    QVERIFY(refused.error);
+    QVERIFY2(refused.errorText.contains(u"STOKNO"), qPrintable(refused.errorText));
 }
 
 QTEST_GUILESS_MAIN(TstCallLayer)
