@@ -452,7 +452,10 @@ private slots:
             QVERIFY(jpeg.startsWith("\xFF\xD8") && jpeg.endsWith("\xFF\xD9"));
         }
         QVERIFY(scalar(db, QStringLiteral("SELECT RESIM FROM bannerlar")).toByteArray().startsWith("GIF89a"));
-        QVERIFY(scalar(db, QStringLiteral("SELECT DEKONT FROM sanalpos_odemeler")).toByteArray().startsWith("%PDF-"));
+        // An approved card payment of a collection: the server renders its receipt.
+        QVERIFY(!scalar(db, QStringLiteral("SELECT ONAYKODU FROM sanalpos_odemeler WHERE IDNO IS NOT NULL"))
+                     .toString()
+                     .isEmpty());
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM dosyalar")).toInt(), 3);
 
         // The demo logins.
