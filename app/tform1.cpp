@@ -404,9 +404,21 @@ void TForm1::registerWithHost()
         {u"syeniler"_qs, syeniler},         {u"skampanyali"_qs, skampanyali},
         {u"sTabSheetduyuru"_qs, sTabSheetduyuru}, {u"sTabbakiyeler"_qs, sTabbakiyeler},
         {u"skredikarti"_qs, skredikarti},   {u"tabdosyalar"_qs, tabdosyalar},
-        {u"kayanyazi"_qs, kayanyazi},       {u"RxGIFAnimator1"_qs, RxGIFAnimator1}};
+        {u"kayanyazi"_qs, kayanyazi},       {u"RxGIFAnimator1"_qs, RxGIFAnimator1},
+        {u"kurlabel"_qs, kurlabel}};
     for (const auto& [name, page] : pages)
         m_host->addPage(name, page);
+    // The opening advertisement count: args [n] stores n; the answer is the count held.
+    m_host->addCommand(u"_acilisadet"_qs, [this](const QVariantList& args) {
+        if (!args.isEmpty())
+            _acilisadet = args.first().toInt();
+        return QVariant(_acilisadet);
+    });
+    // "Ara" as the button runs it (nothing while a search runs).
+    m_host->addCommand(u"Ara"_qs, [this](const QVariantList&) {
+        SpeedButton2Click();
+        return QVariant(true);
+    });
     const QList<std::pair<QString, MemDataset*>> datasets = {
         {u"stok"_qs, &stok},           {u"sepet"_qs, &sepet},     {u"kargo"_qs, &kargo},
         {u"ONCEKILER"_qs, &ONCEKILER}, {u"EKSTRE"_qs, &EKSTRE},   {u"YENILER"_qs, &YENILER},

@@ -108,6 +108,10 @@ QString buttonName(ButtonIcon which)
         return QStringLiteral("btn_kapat");
     case ButtonIcon::Yenile:
         return QStringLiteral("btn_yenile");
+    case ButtonIcon::Onceki:
+        return QStringLiteral("btn_onceki");
+    case ButtonIcon::Sonraki:
+        return QStringLiteral("btn_sonraki");
     }
     return {};
 }

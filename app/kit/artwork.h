@@ -30,7 +30,9 @@ enum class ButtonIcon
     Gonder,
     Sil,
     Kapat,
-    Yenile
+    Yenile,
+    Onceki, // previous: an arrow to the left
+    Sonraki // next: an arrow to the right
 };
 
 QIcon tabIcon(TabIcon which);

@@ -12,9 +12,11 @@
 #include "catalogue/stoklistesi.h"
 #include "login/tgirisform.h"
 #include "login/tkullanicikayit.h"
+#include "notices/acilisreklam.h"
 #include "platform/processend.h"
 #include "server/backgroundtask.h"
 #include "server/dataset.h"
+#include "server/servermethods1client.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 
@@ -129,6 +131,17 @@ private slots:
         qputenv("VELUN_WEB_HOST", "velun-test.example");
     }
     void cleanupTestCase() { test::MainWindowFixture::finishProgram(); }
+    // The opening advertisements the case's server reports.
+    int advertisementCount()
+    {
+        ServerConnection c;
+        c.Params.setValue(connparam::HostName, m_gui.server().host());
+        c.Params.setValue(connparam::Port, QString::number(m_gui.port()));
+        c.open();
+        const qint32 count = TServerMethods1Client(c.dbxConnection()).AcilisReklamAdet();
+        c.close();
+        return count;
+    }
     void init()
     {
         m_gui.startCase();
@@ -168,6 +181,13 @@ private slots:
         QFETCH(QString, rep);
         test::MessageDialogRecorder dialogs;
         test::EndProcessRecorder ends;
+        // The opening advertisements the store has come at the end of the start-up; "Kapat" closes them.
+        test::ModalWindowSpy advertisements([](QWidget* w) { return qobject_cast<Tacilisreklam*>(w) != nullptr; },
+                                            [](QWidget* w) {
+                                                auto* window = qobject_cast<Tacilisreklam*>(w);
+                                                QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 20000);
+                                                QTest::mouseClick(window->Button1xxx, Qt::LeftButton);
+                                            });
         std::unique_ptr<TForm1> form = m_gui.startedWindow(machine, name, QStringLiteral("1234"));
 
         QVERIFY2(!ends.ended(), "a successful login must not end the process");
@@ -176,7 +196,9 @@ private slots:
         QCOMPARE(form->sbilgi.MusteriTipi(), type);
         QCOMPARE(form->sbilgi.BILGISAYARID(), machine);
         QCOMPARE(form->sbilgi.Disip(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(form->_acilisadet, 0);
+        const int shown = advertisementCount();
+        QCOMPARE(form->_acilisadet, shown);
+        QCOMPARE(advertisements.count(), shown > 0 ? 1 : 0);
 
         QCOMPARE(form->kullanicilbl->text(), name);
         QCOMPARE(form->cariadilbl->text(), firm);

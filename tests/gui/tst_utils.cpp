@@ -204,7 +204,8 @@ QList<NamedIcon> everyIcon()
         {ButtonIcon::Temizle, QStringLiteral("Temizle")}, {ButtonIcon::Menu, QStringLiteral("Menu")},
         {ButtonIcon::CariSec, QStringLiteral("CariSec")}, {ButtonIcon::Excel, QStringLiteral("Excel")},
         {ButtonIcon::Gonder, QStringLiteral("Gonder")},   {ButtonIcon::Sil, QStringLiteral("Sil")},
-        {ButtonIcon::Kapat, QStringLiteral("Kapat")},     {ButtonIcon::Yenile, QStringLiteral("Yenile")}};
+        {ButtonIcon::Kapat, QStringLiteral("Kapat")},     {ButtonIcon::Yenile, QStringLiteral("Yenile")},
+        {ButtonIcon::Onceki, QStringLiteral("Önceki")},   {ButtonIcon::Sonraki, QStringLiteral("Sonraki")}};
     for (const auto& [which, name] : buttons)
         all.push_back({name, artwork::buttonIcon(which)});
     const QStringList stockNames{QStringLiteral("0 Var"), QStringLiteral("1 Özel Sip."), QStringLiteral("2 Yolda"),

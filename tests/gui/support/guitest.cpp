@@ -215,6 +215,21 @@ void dropAllModalHandlers()
     watcher()->dropAll();
 }
 
+ModalWindowSpy::ModalWindowSpy(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> fn)
+    : m_wanted(std::move(wanted)), m_fn(std::move(fn)), m_timer(std::make_unique<QTimer>())
+{
+    QObject::connect(m_timer.get(), &QTimer::timeout, [this] {
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || m_seen.contains(window) || !m_wanted(window))
+            return;
+        m_seen << window; // before fn, which may wait for the window in an event loop of its own
+        m_fn(window);
+    });
+    m_timer->start(20);
+}
+
+ModalWindowSpy::~ModalWindowSpy() = default;
+
 QAbstractButton* findButton(QWidget* root, const QString& text)
 {
     if (!root)

@@ -10,9 +10,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAbstractButton;
+class QTimer;
 class QWidget;
 
 namespace velun::test {
@@ -75,6 +77,26 @@ void onNextModal(std::function<void(QWidget*)> fn, int timeoutMs = 20000);
 // Handlers still waiting for their window; dropAllModalHandlers() forgets them.
 int pendingModalHandlers();
 void dropAllModalHandlers();
+
+// Hands each window that comes up modally while it lives, and that wanted(window) takes, to fn once
+// (looked for every 20 ms): for a window that may or may not come, or comes amid other modal windows
+// (the opening advertisements at the end of the start-up, after the login window).
+class ModalWindowSpy
+{
+public:
+    ModalWindowSpy(std::function<bool(QWidget*)> wanted, std::function<void(QWidget*)> fn);
+    ~ModalWindowSpy();
+    ModalWindowSpy(const ModalWindowSpy&) = delete;
+    ModalWindowSpy& operator=(const ModalWindowSpy&) = delete;
+    // How many windows it has handed to fn.
+    qsizetype count() const { return m_seen.size(); }
+
+private:
+    std::function<bool(QWidget*)> m_wanted;
+    std::function<void(QWidget*)> m_fn;
+    std::unique_ptr<QTimer> m_timer;
+    QList<const void*> m_seen;
+};
 
 // The visible button of root (or its children) showing exactly this text, or nullptr.
 QAbstractButton* findButton(QWidget* root, const QString& text);
