@@ -1040,27 +1040,85 @@ private:
         }
     }
 
+    // Four announcements and three opening advertisements with pictures drawn for them, the animated
+    // banner, a news text with a little markup; the rates come with the reference data.
     void loadNotices()
     {
-        Writer screen =
-            writer(u"acilis_ekranlari"_qs, {u"TUR"_qs, u"SIRA"_qs, u"BASLIK"_qs, u"ARAMA"_qs, u"RESIM"_qs});
-        const QVariant noPicture(QMetaType::fromType<QByteArray>());
-        run(screen, {1, 1, QStringLiteral("Kış Kampanyası Başladı"), QStringLiteral("#KAMPANYA#"), demo::campaignPicture()});
-        run(screen, {1, 2, QStringLiteral("Yeni Gelen Ürünler"), QStringLiteral("#YENİ#"), demo::newItemsPicture()});
-        run(screen, {1, 3, QStringLiteral("Fren Sistemlerinde Yeni Marka: ÖZGÜÇ"), QStringLiteral("FREN"), demo::brakePicture()});
-        run(screen, {1, 4, QStringLiteral("Bayram Tatili Çalışma Saatleri"), QString(), noPicture});
-        run(screen, {2, 1, QStringLiteral("Akü ve Silecekte %15 İndirim"), QStringLiteral("#KAMPANYA#"), demo::campaignPicture()});
-        run(screen, {2, 2, QStringLiteral("Yeni Ürünlerimizi İnceleyin"), QStringLiteral("#YENİ#"), demo::newItemsPicture()});
-        run(screen, {2, 3, QStringLiteral("Fren Balatasında Stok Fırsatı"), QStringLiteral("BALATA"), demo::brakePicture()});
+        using Art = demo::NoticeArt;
+        struct Screen
+        {
+            int kind, order;
+            QString title, search;
+            Art art;
+            int fromDays, untilDays; // relative to today; 9999: open
+        };
+        const QString campaignFooter = QStringLiteral("Kampanya stoklarla sınırlıdır · VELUN B2B");
+        const Screen screens[] = {
+            {1, 1, QStringLiteral("Kış Kampanyası Başladı"), QStringLiteral("#KAMPANYA#"),
+             Art{QStringLiteral("KIŞ KAMPANYASI"),
+                 QStringLiteral("Akü, silecek ve antifrizde kış boyunca özel fiyatlar"),
+                 QStringLiteral("%15"), campaignFooter, 0x0B3C6E, 0x1565C0, 0xE53935, Art::Motif::Battery},
+             -3, 60},
+            {1, 2, QStringLiteral("Yeni Gelen Ürünler"), QStringLiteral("#YENİ#"),
+             Art{QStringLiteral("YENİ GELEN ÜRÜNLER"),
+                 QStringLiteral("Bu ay kataloğumuza eklenen parçaları inceleyin"), QStringLiteral("YENİ"),
+                 QStringLiteral("\"Yeni Stoklar\" sekmesinde · VELUN B2B"), 0x1B5E20, 0x43A047, 0xFFB300,
+                 Art::Motif::NewBox},
+             9999, 9999},
+            {1, 3, QStringLiteral("Fren Sistemlerinde Yeni Marka: ÖZGÜÇ"), QStringLiteral("FREN"),
+             Art{QStringLiteral("FREN SİSTEMLERİ"),
+                 QStringLiteral("Yeni marka ÖZGÜÇ: disk, balata ve kaliperde geniş seçenek"), QString(),
+                 QStringLiteral("Aramak için tıklayınız: FREN · VELUN B2B"), 0x37474F, 0x78909C, 0xF4511E,
+                 Art::Motif::BrakeDisc},
+             9999, 9999},
+            {1, 4, QStringLiteral("Bayram Tatili Çalışma Saatleri"), QString(),
+             Art{QStringLiteral("BAYRAM ÇALIŞMA SAATLERİ"),
+                 QStringLiteral("Arife günü depomuz 13:00'e kadar açıktır; "
+                                "siparişleriniz bayram sonrası ilk gün kargoda"),
+                 QString(), QStringLiteral("İyi bayramlar dileriz · VELUN Otomotiv"), 0x4A148C, 0x7B1FA2,
+                 0xFFC107, Art::Motif::Clock},
+             9999, 9999},
+            {2, 1, QStringLiteral("Akü ve Silecekte %15 İndirim"), QStringLiteral("#KAMPANYA#"),
+             Art{QStringLiteral("AKÜ VE SİLECEKTE %15 İNDİRİM"),
+                 QStringLiteral("Kampanyalı ürünleri görmek için resme tıklayınız"), QStringLiteral("%15"),
+                 campaignFooter, 0xB71C1C, 0xE53935, 0x0D47A1, Art::Motif::Battery},
+             -3, 60},
+            {2, 2, QStringLiteral("Yeni Ürünlerimizi İnceleyin"), QStringLiteral("#YENİ#"),
+             Art{QStringLiteral("YENİ ÜRÜNLERİMİZ"),
+                 QStringLiteral("Filtre ve fren gruplarında yeni gelen kalemler"), QStringLiteral("YENİ"),
+                 QStringLiteral("Tıklayınız: Yeni Stoklar · VELUN B2B"), 0x004D40, 0x00897B, 0xFFB300,
+                 Art::Motif::Filter},
+             9999, 9999},
+            {2, 3, QStringLiteral("Fren Balatasında Stok Fırsatı"), QStringLiteral("BALATA"),
+             Art{QStringLiteral("FREN BALATASINDA STOK FIRSATI"),
+                 QStringLiteral("Ön ve arka balata takımları hemen teslim"), QString(),
+                 QStringLiteral("Tıklayınız: BALATA araması · VELUN B2B"), 0x263238, 0x546E7A, 0xFF6F00,
+                 Art::Motif::BrakeDisc},
+             9999, 9999},
+        };
+        Writer screen = writer(u"acilis_ekranlari"_qs, {u"TUR"_qs, u"SIRA"_qs, u"BASLIK"_qs, u"ARAMA"_qs,
+                                                        u"RESIM"_qs, u"BASLANGIC"_qs, u"BITIS"_qs});
+        const QVariant open; // NULL: that end of the days is open
+        for (const Screen& s : screens) {
+            const bool announcement = s.kind == 1;
+            const QByteArray picture =
+                demo::noticePicture(s.art, announcement ? 605 : 600, announcement ? 405 : 400);
+            run(screen, {s.kind, s.order, s.title, s.search, picture,
+                         s.fromDays == 9999 ? open : QVariant(isoDate(m_today.addDays(s.fromDays))),
+                         s.untilDays == 9999 ? open : QVariant(isoDate(m_today.addDays(s.untilDays)))});
+        }
 
         Writer banner = writer(u"bannerlar"_qs, {u"RESIM"_qs, u"SIRA"_qs});
         run(banner, {demo::bannerGif(), 1});
 
         Writer news = writer(u"kayan_yazilar"_qs, {u"METIN"_qs, u"SIRA"_qs});
-        run(news, {QStringLiteral("VELUN B2B'ye hoş geldiniz! Hafta içi saat 16:00'ya kadar verilen siparişler aynı gün "
-                                  "kargoya teslim edilir."),
-                   1});
-        run(news, {QStringLiteral("Kış kampanyasında akü, silecek ve antifrizde %15'e varan indirim fırsatını kaçırmayın."), 2});
+        run(news,
+            {QStringLiteral(
+                 "<b>VELUN B2B'ye hoş geldiniz!</b> Hafta içi saat 16:00'ya kadar verilen siparişler "
+                 "aynı gün kargoya teslim edilir. <font color=\"#C62828\"><b>Kış kampanyası:</b> akü, "
+                 "silecek ve antifrizde %15'e varan indirim!</font> <i>Yeni fren ve filtre ürünlerimizi "
+                 "\"Yeni Stoklar\" sekmesinde inceleyin.</i>"),
+             1});
     }
 
     void loadFiles()

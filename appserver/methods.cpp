@@ -11,6 +11,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerReportMethods(dispatcher);
     registerSelectionMethods(dispatcher);
     registerStatementMethods(dispatcher);
+    registerNoticeMethods(dispatcher);
 }
 
 } // namespace velun::appserver

@@ -16,6 +16,8 @@ void registerReportMethods(Dispatcher& dispatcher);    // RaporGetir
 void registerSelectionMethods(Dispatcher& dispatcher); // CariAra, CariSepetVer, SepetSayisi, TusSonuclariVer
 void registerStatementMethods(Dispatcher& dispatcher); // CariEkstreVer, FaturaGetir, FaturaAltGetir,
                                                        // Tahsilat, SanalposSiranoVer, SAnalPosPdfVer
+void registerNoticeMethods(Dispatcher& dispatcher);    // KayanYaziGetir, AcilisEkranlarVer, AcilisReklamAdet,
+                                                    // AcilisREklamVer, BannerResimVer, KurlariAl, BalonGetir
 void registerAllMethods(Dispatcher& dispatcher);
 
 } // namespace velun::appserver

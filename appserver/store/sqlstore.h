@@ -166,6 +166,25 @@ public:
     QHash<int, int> customersPerOrderState(const CustomerScope& scope) override;
     TableData customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns) override;
 
+    std::vector<Notice> shownNotices(int kind, const QString& today) override;
+    int shownNoticeCount(int kind, const QString& today) override;
+    std::optional<Notice> shownNoticeAt(int kind, const QString& today, int position) override;
+    std::vector<Notice> notices() override;
+    std::optional<Notice> notice(qint64 number) override;
+    qint64 addNotice(const Notice& notice) override;
+    void setNoticeOrder(qint64 number, int order) override;
+    void withdrawNotice(qint64 number) override;
+    int lastNoticeOrder(int kind) override;
+    qint64 activeNoticePictureBytes(int kind) override;
+    QStringList newsTexts() override;
+    void setNewsText(const QString& text) override;
+    QByteArray banner() override;
+    void setBanner(const QByteArray& gif) override;
+    std::optional<ExchangeRate> exchangeRate(const QString& currency) override;
+    void setExchangeRate(const ExchangeRate& rate) override;
+    int basketLineCount(int customerNo) override;
+    double openBackorderQuantity(int customerNo) override;
+
     std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) override;
 
     QStringList statementNames() const override;

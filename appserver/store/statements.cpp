@@ -19,6 +19,9 @@ constexpr int kRep = 1;
 const QString kWords = QStringLiteral("[\"OTO\",\"IST\"]");
 const QString kCustomers = QStringLiteral("[1001,1002,1007]");
 constexpr int kCustomerRows = 500;
+// The day notices are shown on.
+const QString kToday = QStringLiteral("2025-06-02");
+const QString kNotices = QStringLiteral("acilis_ekranlari");
 
 StatementEntry entry(const char16_t* name, QVariantList sample, QStringList mayReadWhole = {})
 {
@@ -253,6 +256,33 @@ const std::vector<StatementEntry>& commonStatements()
             entry(u"customers.state_counts_rep", {kRep},
                   {QStringLiteral("siparis_durumlari"), QStringLiteral("cariler")}),
             entry(u"customers.rows", {kCustomers}, {QStringLiteral("saticilar"), QStringLiteral("sepet")}),
+
+            // Notices, news texts, banners and rates are a handful of rows each (a planner may well read
+            // them whole rather than through the kind's index); the counters go through the customer's
+            // indexes.
+            entry(u"notices.shown", {1, kToday, kToday}, {kNotices}),
+            entry(u"notices.shown_count", {2, kToday, kToday}, {kNotices}),
+            entry(u"notices.shown_at", {2, kToday, kToday, 1}, {kNotices}),
+            entry(u"notices.list", {}, {kNotices}),
+            entry(u"notices.get", {1}, {kNotices}),
+            entry(u"notices.add",
+                  {1, 5, QStringLiteral("Başlık"), QStringLiteral("#YENİ#"), QByteArray("\xff\xd8\xff"),
+                   kToday, none()},
+                  {kNotices}),
+            entry(u"notices.set_order", {3, 1}, {kNotices}),
+            entry(u"notices.withdraw", {1}, {kNotices}),
+            entry(u"notices.last_order", {1}, {kNotices}),
+            entry(u"notices.active_picture_bytes", {1}, {kNotices}),
+            entry(u"news.texts", {}, {QStringLiteral("kayan_yazilar")}),
+            entry(u"news.clear", {}, {QStringLiteral("kayan_yazilar")}),
+            entry(u"news.add", {QStringLiteral("<b>Haber</b>")}),
+            entry(u"banner.get", {}, {QStringLiteral("bannerlar")}),
+            entry(u"banner.clear", {}, {QStringLiteral("bannerlar")}),
+            entry(u"banner.add", {QByteArray("GIF89a")}),
+            entry(u"rates.get", {QStringLiteral("USD")}, {QStringLiteral("kurlar")}),
+            entry(u"rates.set", {QStringLiteral("USD"), 32.5, kToday}, {QStringLiteral("kurlar")}),
+            entry(u"counters.basket_lines", {kCustomer}),
+            entry(u"counters.open_backorder", {kCustomer}),
         };
         StatementEntry updateUser = entry(u"people.update_user", {});
         updateUser.namedSample = {{QStringLiteral(":password"), QStringLiteral("5678")},

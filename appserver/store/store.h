@@ -292,6 +292,40 @@ public:
     // basket lines, ALINDI, ONAYLANDI, GORULDU, PARCALIHAZIRLANDI, HAZIRLANDI its orders in states 1 to 5.
     virtual TableData customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns) = 0;
 
+    // ---- notices: announcements, opening advertisements, news line, banner, exchange rates ----------
+    // `today` is an ISO day: a notice is shown when it is active and today lies within its days.
+
+    // The notices of a kind shown today, in their order, with their pictures.
+    virtual std::vector<Notice> shownNotices(int kind, const QString& today) = 0;
+    virtual int shownNoticeCount(int kind, const QString& today) = 0;
+    // The one at a position (from 0) among those shown today; nullopt past the last.
+    virtual std::optional<Notice> shownNoticeAt(int kind, const QString& today, int position) = 0;
+    // Every notice, withdrawn ones too, without pictures (their sizes are given), by kind and order.
+    virtual std::vector<Notice> notices() = 0;
+    // One notice without its picture.
+    virtual std::optional<Notice> notice(qint64 number) = 0;
+    // A new, active notice; its number.
+    virtual qint64 addNotice(const Notice& notice) = 0;
+    virtual void setNoticeOrder(qint64 number, int order) = 0;
+    virtual void withdrawNotice(qint64 number) = 0;
+    // The highest order among the active notices of a kind (0 when none).
+    virtual int lastNoticeOrder(int kind) = 0;
+    // The bytes of the pictures of the active notices of a kind.
+    virtual qint64 activeNoticePictureBytes(int kind) = 0;
+    // The active news texts in their order.
+    virtual QStringList newsTexts() = 0;
+    // The news line becomes this one text (none when empty).
+    virtual void setNewsText(const QString& text) = 0;
+    // The active banner (a GIF file); empty when there is none.
+    virtual QByteArray banner() = 0;
+    // The banner becomes this one picture (none when empty).
+    virtual void setBanner(const QByteArray& gif) = 0;
+    virtual std::optional<ExchangeRate> exchangeRate(const QString& currency) = 0;
+    virtual void setExchangeRate(const ExchangeRate& rate) = 0;
+    // The tab counters: the lines of the customer's basket, the quantity its orders still have open.
+    virtual int basketLineCount(int customerNo) = 0;
+    virtual double openBackorderQuantity(int customerNo) = 0;
+
     // ---- bulk work --------------------------------------------------------------------------------
 
     // Runs fn in one transaction in which the search index is not kept up row by row, then builds the

@@ -426,6 +426,31 @@ struct CardPayment
     qint64 movementNo = 0;
 };
 
+// An announcement (the announcements tab) or an opening advertisement (the window after login).
+struct Notice
+{
+    static constexpr int kAnnouncement = 1;
+    static constexpr int kOpeningAdvertisement = 2;
+
+    qint64 number = 0;
+    int kind = kAnnouncement;
+    int order = 0; // shown by order, then by number
+    QString title;
+    QString search;     // what opening it leads to: "#KAMPANYA#", "#YENİ#" or a stock search
+    QByteArray picture; // the picture file; left empty by the listings, which give its size
+    qint64 pictureSize = 0;
+    bool active = true;  // false once withdrawn
+    QString from, until; // ISO days, both included; empty: that end open
+};
+
+// An exchange rate in TL for one unit of the currency.
+struct ExchangeRate
+{
+    QString currency; // "USD", "EUR"
+    double value = 0;
+    QString date; // ISO day the rate is of
+};
+
 // The item columns a catalogue import may set besides the barcode, by column name.
 const QStringList& importableItemColumns();
 

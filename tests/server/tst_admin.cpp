@@ -128,9 +128,27 @@ private slots:
     {
         const Run r = admin({QStringLiteral("--help")});
         EXPECT_EXIT(r, 0);
-        for (const char* word :
-             {"init", "demo", "user add", "user set", "machine register", "machine unregister", "version set",
-              "version show", "import-catalogue", "import-movements", "mails list", "BARKOD", "TURADI"})
+        for (const char* word : {"init",
+                                 "demo",
+                                 "user add",
+                                 "user set",
+                                 "machine register",
+                                 "machine unregister",
+                                 "version set",
+                                 "version show",
+                                 "import-catalogue",
+                                 "import-movements",
+                                 "mails list",
+                                 "BARKOD",
+                                 "TURADI",
+                                 "notice add",
+                                 "notice list",
+                                 "notice order",
+                                 "notice withdraw",
+                                 "news set",
+                                 "banner set",
+                                 "rates set",
+                                 "rates import"})
             QVERIFY2(r.out.contains(QString::fromLatin1(word)), word);
     }
 

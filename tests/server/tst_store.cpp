@@ -489,10 +489,12 @@ private slots:
             QVERIFY2(overdue == (due.value(0).toInt() == kDemoOverdueCustomer), qPrintable(due.value(0).toString()));
         }
 
-        // Notices: search keys that open the campaign and new-item tabs, one announcement without a picture.
+        // Notices: search keys that open the campaign and new-item tabs, every one with its picture.
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM acilis_ekranlari WHERE TUR = 1 AND ARAMA = '#YENİ#'")).toInt(), 1);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM acilis_ekranlari WHERE TUR = 2 AND ARAMA = '#KAMPANYA#'")).toInt(), 1);
-        QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM acilis_ekranlari WHERE RESIM IS NULL")).toInt(), 1);
+        QCOMPARE(
+            scalar(db, QStringLiteral("SELECT COUNT(*) FROM acilis_ekranlari WHERE RESIM IS NULL")).toInt(),
+            0);
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM kargo_firmalari WHERE UYARI <> ''")).toInt(), 5);
         QCOMPARE(scalar(db, QStringLiteral("SELECT group_concat(KUR) FROM kurlar")).toString(), QStringLiteral("EUR,USD"));
         QVERIFY(scalar(db, QStringLiteral("SELECT METIN FROM kayan_yazilar WHERE SIRA = 1")).toString().contains(QStringLiteral("hoş geldiniz")));

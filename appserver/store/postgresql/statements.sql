@@ -1149,3 +1149,86 @@ INSERT INTO fatura_satirlari(IDNO, STOKNO, BARKOD, STOKADI, STOKHAR_MIKTAR, STOK
                              STOKHAR_INDIRIM1, KDV, STOKHAR_TOPLAMINDIRIM, STOKHAR_NETTLBIRIMFIYATI, STOKHAR_NETTLTUTAR,
                              STOKHAR_TLVERGI, STOKHAR_SAAT)
 VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
+
+-- ---- notices: announcements, opening advertisements, news line, banner, exchange rates ----------
+
+-- A notice is shown while it is active and today (bound twice, an ISO day) lies within its days.
+-- By position: SIRANO, TUR, SIRA, BASLIK, ARAMA, the picture's size, AKTIF, BASLANGIC, BITIS, RESIM.
+-- name: notices.shown
+SELECT SIRANO, TUR, SIRA, BASLIK, ARAMA, COALESCE(octet_length(RESIM), 0), AKTIF, BASLANGIC, BITIS, RESIM
+FROM acilis_ekranlari
+WHERE TUR = ? AND AKTIF = 1 AND (BASLANGIC IS NULL OR BASLANGIC <= ?) AND (BITIS IS NULL OR BITIS >= ?)
+ORDER BY SIRA, SIRANO;
+
+-- name: notices.shown_count
+SELECT COUNT(*) FROM acilis_ekranlari
+WHERE TUR = ? AND AKTIF = 1 AND (BASLANGIC IS NULL OR BASLANGIC <= ?) AND (BITIS IS NULL OR BITIS >= ?);
+
+-- The one at a position (from 0) among those shown. Binds: kind, today, today, position.
+-- name: notices.shown_at
+SELECT SIRANO, TUR, SIRA, BASLIK, ARAMA, COALESCE(octet_length(RESIM), 0), AKTIF, BASLANGIC, BITIS, RESIM
+FROM acilis_ekranlari
+WHERE TUR = ? AND AKTIF = 1 AND (BASLANGIC IS NULL OR BASLANGIC <= ?) AND (BITIS IS NULL OR BITIS >= ?)
+ORDER BY SIRA, SIRANO LIMIT 1 OFFSET ?;
+
+-- The admin listing: every notice, withdrawn ones too, without pictures.
+-- name: notices.list
+SELECT SIRANO, TUR, SIRA, BASLIK, ARAMA, COALESCE(octet_length(RESIM), 0), AKTIF, BASLANGIC, BITIS
+FROM acilis_ekranlari ORDER BY TUR, AKTIF DESC, SIRA, SIRANO;
+
+-- name: notices.get
+SELECT SIRANO, TUR, SIRA, BASLIK, ARAMA, COALESCE(octet_length(RESIM), 0), AKTIF, BASLANGIC, BITIS
+FROM acilis_ekranlari WHERE SIRANO = ?;
+
+-- Binds: kind, order, title, search key, picture, first day, last day.
+-- name: notices.add
+INSERT INTO acilis_ekranlari(TUR, SIRA, BASLIK, ARAMA, RESIM, AKTIF, BASLANGIC, BITIS)
+VALUES(?, ?, ?, ?, ?, 1, ?, ?) RETURNING SIRANO;
+
+-- name: notices.set_order
+UPDATE acilis_ekranlari SET SIRA = ? WHERE SIRANO = ?;
+
+-- name: notices.withdraw
+UPDATE acilis_ekranlari SET AKTIF = 0 WHERE SIRANO = ?;
+
+-- name: notices.last_order
+SELECT COALESCE(MAX(SIRA), 0) FROM acilis_ekranlari WHERE TUR = ? AND AKTIF = 1;
+
+-- name: notices.active_picture_bytes
+SELECT COALESCE(SUM(octet_length(RESIM)), 0) FROM acilis_ekranlari WHERE TUR = ? AND AKTIF = 1;
+
+-- name: news.texts
+SELECT METIN FROM kayan_yazilar WHERE AKTIF = 1 ORDER BY SIRA, SIRANO;
+
+-- name: news.clear
+DELETE FROM kayan_yazilar;
+
+-- name: news.add
+INSERT INTO kayan_yazilar(METIN, SIRA, AKTIF) VALUES(?, 1, 1);
+
+-- name: banner.get
+SELECT RESIM FROM bannerlar WHERE AKTIF = 1 ORDER BY SIRA, SIRANO LIMIT 1;
+
+-- name: banner.clear
+DELETE FROM bannerlar;
+
+-- name: banner.add
+INSERT INTO bannerlar(RESIM, SIRA, AKTIF) VALUES(?, 1, 1);
+
+-- name: rates.get
+SELECT DEGER, TARIH FROM kurlar WHERE KUR = ?;
+
+-- Binds: currency, rate, day.
+-- name: rates.set
+INSERT INTO kurlar(KUR, DEGER, TARIH) VALUES(?, ?, ?)
+ON CONFLICT(KUR) DO UPDATE SET DEGER = excluded.DEGER, TARIH = excluded.TARIH;
+
+-- ---- tab counters ----------------------------------------------------------------------------------
+
+-- name: counters.basket_lines
+SELECT COUNT(*) FROM sepet WHERE CARINO = ?;
+
+-- What the customer's orders still have open (the backorder balances' quantities).
+-- name: counters.open_backorder
+SELECT COALESCE(SUM(l.KALAN), 0) FROM siparisler o JOIN siparis_satirlari l ON l.IDNO = o.IDNO
+WHERE o.CARINO = ? AND l.KALAN > 0;

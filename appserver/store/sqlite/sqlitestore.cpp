@@ -182,7 +182,7 @@ int SqliteStore::schemaVersion()
 std::vector<SqlStore::Migration> SqliteStore::migrations() const
 {
     std::vector<Migration> all;
-    for (int version = 1; version <= 7; ++version) {
+    for (int version = 1; version <= 8; ++version) {
         Migration m;
         m.version = version;
         m.resource =
