@@ -532,6 +532,7 @@ private slots:
         QCOMPARE(grid->rowCount(), 1);
         grid->setCurrentCell(0, DuyuruGrid::kDuyuru);
         const QRect cell = grid->visualRect(grid->model()->index(0, DuyuruGrid::kDuyuru));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
         QCOMPARE(f->sPageControl1->currentWidget(), f->host()->page(tab));
         QTRY_VERIFY_WITH_TIMEOUT(!f->host()->feature<TStokListesi>()->searching(), 20000);
@@ -684,7 +685,7 @@ private slots:
         QTest::addColumn<int>("result");
         QTest::newRow("picture with a key") << u"#YENİ#"_qs << true << int(Tacilisreklam::kAc);
         QTest::newRow("picture with a blank key") << u"   "_qs << true << int(Tacilisreklam::kKapat);
-        QTest::newRow("picture without a key") << QString() << true << int(Tacilisreklam::kKapat);
+        QTest::newRow("picture without a key") << u""_qs << true << int(Tacilisreklam::kKapat);
         QTest::newRow("Kapat") << u"#YENİ#"_qs << false << int(Tacilisreklam::kKapat);
     }
     void closingAndOpening()
