@@ -404,10 +404,10 @@ void TForm1::registerWithHost()
         {u"syeniler"_qs, syeniler},         {u"skampanyali"_qs, skampanyali},
         {u"sTabSheetduyuru"_qs, sTabSheetduyuru}, {u"sTabbakiyeler"_qs, sTabbakiyeler},
         {u"skredikarti"_qs, skredikarti},   {u"tabdosyalar"_qs, tabdosyalar},
-        {u"kayanyazi"_qs, kayanyazi},       {u"RxGIFAnimator1"_qs, RxGIFAnimator1},
-        {u"kurlabel"_qs, kurlabel}};
+        {u"kayanyazi"_qs, kayanyazi},       {u"RxGIFAnimator1"_qs, RxGIFAnimator1}};
     for (const auto& [name, page] : pages)
         m_host->addPage(name, page);
+    m_host->addPage(u"kurlabel"_qs, kurlabel); // the exchange rates' label
     // The opening advertisement count: args [n] stores n; the answer is the count held.
     m_host->addCommand(u"_acilisadet"_qs, [this](const QVariantList& args) {
         if (!args.isEmpty())

@@ -129,7 +129,8 @@ Tacilisreklam::Tacilisreklam(QWidget* AOwner) : QDialog(AOwner)
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setAlignment(Qt::AlignCenter);
     row->addWidget(Label2, 1);
-    Button1xxx = new QPushButton(artwork::buttonIcon(artwork::ButtonIcon::Kapat), QStringLiteral("Kapat"), Panel1xx);
+    Button1xxx =
+        new QPushButton(artwork::buttonIcon(artwork::ButtonIcon::Kapat), QStringLiteral("Kapat"), Panel1xx);
     Button1xxx->setObjectName(QStringLiteral("Button1xxx"));
     Button1xxx->setFixedSize(131, 35);
     Button1xxx->setFocusPolicy(Qt::NoFocus);
@@ -145,7 +146,8 @@ Tacilisreklam::Tacilisreklam(QWidget* AOwner) : QDialog(AOwner)
 
 Tacilisreklam::~Tacilisreklam() = default;
 
-std::unique_ptr<Tacilisreklam> Tacilisreklam::Ac(QWidget* AOwner, const ServerConnection& _c, const TSonucBilgisi& _b)
+std::unique_ptr<Tacilisreklam> Tacilisreklam::Ac(QWidget* AOwner, const ServerConnection& _c,
+                                                 const TSonucBilgisi& _b)
 {
     auto window = std::make_unique<Tacilisreklam>(AOwner);
     window->con = std::shared_ptr<ServerConnection>(_c.clone().release());

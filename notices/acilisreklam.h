@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
-
 #include <memory>
 
 class QFrame;
@@ -49,15 +48,16 @@ class Tacilisreklam : public QDialog
     Q_OBJECT
 public:
     // Results of the modal loop.
-    static constexpr int kAc = 1;     // open the advertisement shown
-    static constexpr int kKapat = 2;  // closed
+    static constexpr int kAc = 1;    // open the advertisement shown
+    static constexpr int kKapat = 2; // closed
 
     explicit Tacilisreklam(QWidget* AOwner);
     ~Tacilisreklam() override;
 
     // A window for the owner, set up with its own connection made from _c and a copy of _b, showing
     // advertisement 1 (the load runs in the background).
-    static std::unique_ptr<Tacilisreklam> Ac(QWidget* AOwner, const ServerConnection& _c, const TSonucBilgisi& _b);
+    static std::unique_ptr<Tacilisreklam> Ac(QWidget* AOwner, const ServerConnection& _c,
+                                             const TSonucBilgisi& _b);
 
     QLabel* Label1 = nullptr;
     ReklamResmi* cxImage1 = nullptr;

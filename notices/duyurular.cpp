@@ -15,7 +15,6 @@
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
 #include <memory>
 
 namespace velun {
@@ -183,12 +182,13 @@ void TDuyuruSekmesi::sTabSheetduyuruShow()
             TServerMethods1Client proxy(clone->dbxConnection());
             const std::optional<TAcilisEkranlar> list = proxy.AcilisEkranlarVer();
             // No list at all (a null record) is read as no announcements: the tab empties.
-            state.payload = std::make_shared<std::vector<DuyuruSatiri>>(
-                list ? DecodeAnnouncements(*list) : std::vector<DuyuruSatiri>());
+            state.payload = std::make_shared<std::vector<DuyuruSatiri>>(list ? DecodeAnnouncements(*list)
+                                                                             : std::vector<DuyuruSatiri>());
         },
         [this](TaskState& state) {
             if (!state.error)
-                cxGridduyuru->setRows(*std::any_cast<std::shared_ptr<std::vector<DuyuruSatiri>>>(state.payload));
+                cxGridduyuru->setRows(
+                    *std::any_cast<std::shared_ptr<std::vector<DuyuruSatiri>>>(state.payload));
             cxGridduyuru->setUpdatesEnabled(true);
             cxGridduyuru->setEnabled(true);
             if (BusyIndicator* busy = m_host.busyIndicator(u"gifduyuru"))

@@ -7,7 +7,6 @@
 #include <QObject>
 #include <QString>
 #include <QTableWidget>
-
 #include <functional>
 #include <vector>
 

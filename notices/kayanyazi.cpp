@@ -4,13 +4,12 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QResizeEvent>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QSet>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTimer>
-
 #include <cmath>
 #include <memory>
 
@@ -83,9 +82,9 @@ KayanYazi::KayanYazi(QWidget* parent) : QWidget(parent), m_timer(new QTimer(this
 
 bool KayanYazi::IsSimpleHtml(const QString& text)
 {
-    static const QSet<QString> kSubset = {u"b"_qs,      u"strong"_qs, u"i"_qs,   u"em"_qs,  u"u"_qs,
-                                          u"s"_qs,      u"strike"_qs, u"font"_qs, u"span"_qs, u"sub"_qs,
-                                          u"sup"_qs,    u"small"_qs,  u"big"_qs, u"html"_qs, u"body"_qs};
+    static const QSet<QString> kSubset = {u"b"_qs,   u"strong"_qs, u"i"_qs,    u"em"_qs,   u"u"_qs,
+                                          u"s"_qs,   u"strike"_qs, u"font"_qs, u"span"_qs, u"sub"_qs,
+                                          u"sup"_qs, u"small"_qs,  u"big"_qs,  u"html"_qs, u"body"_qs};
     // A "<" followed by a letter, "/", "!" or "?" opens markup; "5 < 6" is text.
     static const QRegularExpression kTag(QStringLiteral("<\\s*(/?)\\s*([A-Za-z][A-Za-z0-9]*|[!?])"));
     for (auto match = kTag.globalMatch(text); match.hasNext();) {
@@ -166,10 +165,11 @@ void KayanYazi::render()
         switch (item.style) {
         case MarqueeStyle::Html:
             // Markup outside the subset (line breaks, tables, pictures, scripts) is shown as its text alone.
-            pieces.push_back(IsSimpleHtml(item.text)
-                                 ? htmlPiece(item.text, itemFont, palette(), color)
-                                 : plainPiece(QTextDocumentFragment::fromHtml(item.text).toPlainText().simplified(),
-                                              itemFont, color));
+            pieces.push_back(
+                IsSimpleHtml(item.text)
+                    ? htmlPiece(item.text, itemFont, palette(), color)
+                    : plainPiece(QTextDocumentFragment::fromHtml(item.text).toPlainText().simplified(),
+                                 itemFont, color));
             break;
         case MarqueeStyle::OwnerDraw:
             if (ownerDraw && ownerMeasure) {
@@ -204,7 +204,8 @@ void KayanYazi::render()
     const qreal ratio = devicePixelRatioF();
     for (int tileX = 0; tileX < width; tileX += kTileWidth) {
         const int tileWidth = std::min(kTileWidth, width - tileX);
-        QPixmap tile(QSize(static_cast<int>(std::ceil(tileWidth * ratio)), static_cast<int>(std::ceil(lineHeight * ratio))));
+        QPixmap tile(QSize(static_cast<int>(std::ceil(tileWidth * ratio)),
+                           static_cast<int>(std::ceil(lineHeight * ratio))));
         tile.setDevicePixelRatio(ratio);
         tile.fill(background);
         QPainter p(&tile);
@@ -233,12 +234,14 @@ QImage KayanYazi::renderedContent() const
 {
     if (m_dirty)
         const_cast<KayanYazi*>(this)->render();
-    QImage image(QSize(std::max(m_contentWidth, 1), std::max(height(), 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage image(QSize(std::max(m_contentWidth, 1), std::max(height(), 1)),
+                 QImage::Format_ARGB32_Premultiplied);
     image.fill(palette().color(backgroundRole()));
     QPainter p(&image);
     int x = 0;
     for (const QPixmap& tile : m_tiles) {
-        p.drawPixmap(QRect(x, 0, static_cast<int>(tile.width() / tile.devicePixelRatio()), image.height()), tile);
+        p.drawPixmap(QRect(x, 0, static_cast<int>(tile.width() / tile.devicePixelRatio()), image.height()),
+                     tile);
         x += kTileWidth;
     }
     return image;

@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMovie>
-
 #include <functional>
 #include <memory>
 
@@ -132,7 +131,8 @@ bool LoadBanner(QLabel* area, const QByteArray& bytes)
     auto player = std::make_unique<BannerPlayer>(area, bytes);
     if (!player->playable())
         return false;
-    const QList<BannerPlayer*> previous = area->findChildren<BannerPlayer*>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<BannerPlayer*> previous =
+        area->findChildren<BannerPlayer*>(QString(), Qt::FindDirectChildrenOnly);
     BannerPlayer* playing = player.release(); // the area owns it
     playing->play();
     for (BannerPlayer* old : previous)
@@ -200,7 +200,8 @@ void BalonYaz(StartupTaskContext& context)
             // The announcements tab counts the announcements it lists (the advertisement count written
             // before stays only when this step does not get that far).
             setCaption(host, u"sTabSheetduyuru", QString::number(duyurular) + QStringLiteral("=Duyurular"));
-            setCaption(host, u"sTabbakiyeler", GeneralNumberText(bakiyeler, QLocale()) + QStringLiteral("=Bakiyeler"));
+            setCaption(host, u"sTabbakiyeler",
+                       GeneralNumberText(bakiyeler, QLocale()) + QStringLiteral("=Bakiyeler"));
         });
     }
 }

@@ -182,12 +182,13 @@ private slots:
         test::MessageDialogRecorder dialogs;
         test::EndProcessRecorder ends;
         // The opening advertisements the store has come at the end of the start-up; "Kapat" closes them.
-        test::ModalWindowSpy advertisements([](QWidget* w) { return qobject_cast<Tacilisreklam*>(w) != nullptr; },
-                                            [](QWidget* w) {
-                                                auto* window = qobject_cast<Tacilisreklam*>(w);
-                                                QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 20000);
-                                                QTest::mouseClick(window->Button1xxx, Qt::LeftButton);
-                                            });
+        test::ModalWindowSpy advertisements(
+            [](QWidget* w) { return qobject_cast<Tacilisreklam*>(w) != nullptr; },
+            [](QWidget* w) {
+                auto* window = qobject_cast<Tacilisreklam*>(w);
+                QTRY_VERIFY_WITH_TIMEOUT(!window->loading(), 20000);
+                QTest::mouseClick(window->Button1xxx, Qt::LeftButton);
+            });
         std::unique_ptr<TForm1> form = m_gui.startedWindow(machine, name, QStringLiteral("1234"));
 
         QVERIFY2(!ends.ended(), "a successful login must not end the process");

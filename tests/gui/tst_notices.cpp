@@ -32,7 +32,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
-
 #include <atomic>
 
 using namespace velun;
@@ -65,11 +64,12 @@ QByteArray twoFrameGif()
 {
     // 2×1 pixels, two frames (red, then blue), looping, 10/100 s per frame.
     static const unsigned char kGif[] = {
-        'G', 'I', 'F', '8', '9', 'a', 2, 0, 1, 0, 0x80, 0, 0,
-        0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, // palette: red, blue
-        0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0,
-        0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x44, 0x0A, 0,
-        0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 2, 0, 1, 0, 0, 2, 2, 0x4C, 0x0A, 0, 0x3B};
+        'G',  'I',  'F',  '8',  '9', 'a',  2,    0,   1,    0,    0x80, 0,    0,    0xFF, 0x00, 0x00, 0x00,
+        0x00, 0xFF, // palette: red, blue
+        0x21, 0xFF, 0x0B, 'N',  'E', 'T',  'S',  'C', 'A',  'P',  'E',  '2',  '.',  '0',  3,    1,    0,
+        0,    0,    0x21, 0xF9, 4,   0,    10,   0,   0,    0,    0x2C, 0,    0,    0,    0,    2,    0,
+        1,    0,    0,    2,    2,   0x44, 0x0A, 0,   0x21, 0xF9, 4,    0,    10,   0,    0,    0,    0x2C,
+        0,    0,    0,    0,    2,   0,    1,    0,   0,    2,    2,    0x4C, 0x0A, 0,    0x3B};
     return QByteArray(reinterpret_cast<const char*>(kGif), sizeof kGif);
 }
 
@@ -102,7 +102,10 @@ class TestNotices : public QObject
 
     test::MainWindowFixture m_gui;
 
-    std::unique_ptr<TForm1> form() { return m_gui.mainWindow(test::User::dealer(), {.size = QSize(1344, 662)}); }
+    std::unique_ptr<TForm1> form()
+    {
+        return m_gui.mainWindow(test::User::dealer(), {.size = QSize(1344, 662)});
+    }
 
     bool run(const QString& text, const QVariantList& binds = {}, int* affected = nullptr)
     {
@@ -124,9 +127,11 @@ class TestNotices : public QObject
             return false;
         int order = 0;
         for (const Screen& s : screens) {
-            const QVariant picture = s.picture.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(s.picture);
-            if (!run(u"INSERT INTO acilis_ekranlari(TUR, SIRA, BASLIK, ARAMA, RESIM, AKTIF) VALUES(?, ?, ?, ?, ?, 1)"_qs,
-                     {kind, ++order, s.title, s.search, picture}))
+            const QVariant picture =
+                s.picture.isNull() ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(s.picture);
+            if (!run(
+                    u"INSERT INTO acilis_ekranlari(TUR, SIRA, BASLIK, ARAMA, RESIM, AKTIF) VALUES(?, ?, ?, ?, ?, 1)"_qs,
+                    {kind, ++order, s.title, s.search, picture}))
                 return false;
         }
         return true;
@@ -210,8 +215,9 @@ private slots:
         for (int i = 1; i <= 9; ++i)
             nine << Screen{QStringLiteral("Duyuru %1").arg(i), QStringLiteral("#YENİ#"), {}};
         QVERIFY(setScreens(kAnnouncement, nine));
-        QVERIFY(run(u"UPDATE siparis_satirlari SET KALAN = 0 WHERE IDNO IN (SELECT IDNO FROM siparisler WHERE CARINO = ?)"_qs,
-                    {customer}));
+        QVERIFY(run(
+            u"UPDATE siparis_satirlari SET KALAN = 0 WHERE IDNO IN (SELECT IDNO FROM siparisler WHERE CARINO = ?)"_qs,
+            {customer}));
         int affected = 0;
         QVERIFY(run(u"UPDATE siparis_satirlari SET KALAN = 2.5 WHERE SIRANO = (SELECT MIN(l.SIRANO) FROM "
                     "siparis_satirlari l JOIN siparisler o ON o.IDNO = l.IDNO WHERE o.CARINO = ?)"_qs,
@@ -267,7 +273,8 @@ private slots:
         auto f = form();
         QList<Screen> ads;
         for (int i = 0; i < advertisements; ++i)
-            ads << Screen{QStringLiteral("Reklam %1").arg(i + 1), QStringLiteral("#KAMPANYA#"), jpeg(Qt::red)};
+            ads << Screen{QStringLiteral("Reklam %1").arg(i + 1), QStringLiteral("#KAMPANYA#"),
+                          jpeg(Qt::red)};
         QVERIFY(setScreens(kAdvertisement, ads));
         f->_acilisadet = 7; // the step starts from 0
         m_gui.server().faults().errorNextCall = serverError;
@@ -513,7 +520,8 @@ private slots:
         QTest::newRow("campaign") << u"#KAMPANYA#"_qs << u"skampanyali"_qs << QString();
         QTest::newRow("new items") << u"#YENİ#"_qs << u"syeniler"_qs << QString();
         QTest::newRow("stock search") << u"FREN BALATA"_qs << u"sstoklistesi"_qs << u"FREN BALATA"_qs;
-        QTest::newRow("a blank before #YENİ# is a search") << u" #YENİ#"_qs << u"sstoklistesi"_qs << u" #YENİ#"_qs;
+        QTest::newRow("a blank before #YENİ# is a search")
+            << u" #YENİ#"_qs << u"sstoklistesi"_qs << u" #YENİ#"_qs;
         QTest::newRow("a blank after #KAMPANYA# is a search")
             << u"#KAMPANYA# "_qs << u"sstoklistesi"_qs << u"#KAMPANYA# "_qs;
         QTest::newRow("blank key: nothing") << u"   "_qs << u"sTabSheetduyuru"_qs << QString();
@@ -561,7 +569,8 @@ private slots:
 
     void advertisementWindowLayout()
     {
-        QVERIFY(setScreens(kAdvertisement, {{u"Kış kampanyası"_qs, u"#KAMPANYA#"_qs, jpeg(Qt::red, {600, 400})}}));
+        QVERIFY(setScreens(kAdvertisement,
+                           {{u"Kış kampanyası"_qs, u"#KAMPANYA#"_qs, jpeg(Qt::red, {600, 400})}}));
         auto f = form();
         auto w = openAdvertisements(*f);
         QCOMPARE(w->size(), QSize(606, 480));
@@ -588,14 +597,15 @@ private slots:
     void paging_data()
     {
         QTest::addColumn<int>("count");
-        QTest::addColumn<QString>("moves"); // < previous, > next; b: by the buttons, k: by the arrow keys
+        QTest::addColumn<QString>("moves");  // < previous, > next; b: by the buttons, k: by the arrow keys
         QTest::addColumn<QString>("titles"); // the title after each move
         QTest::addColumn<QString>("positions");
         QTest::newRow("buttons through three")
             << 3 << u"b< b> b> b> b<"_qs << u"A1 A2 A3 A3 A2"_qs << u"1/3 2/3 3/3 3/3 2/3"_qs;
         QTest::newRow("keys through three")
             << 3 << u"k< k> k> k> k<"_qs << u"A1 A2 A3 A3 A2"_qs << u"1/3 2/3 3/3 3/3 2/3"_qs;
-        QTest::newRow("one advertisement") << 1 << u"b< b> k< k>"_qs << u"A1 A1 A1 A1"_qs << u"1/1 1/1 1/1 1/1"_qs;
+        QTest::newRow("one advertisement")
+            << 1 << u"b< b> k< k>"_qs << u"A1 A1 A1 A1"_qs << u"1/1 1/1 1/1 1/1"_qs;
     }
     void paging()
     {
@@ -605,7 +615,8 @@ private slots:
         QFETCH(QString, positions);
         QList<Screen> ads;
         for (int i = 1; i <= count; ++i)
-            ads << Screen{QStringLiteral("A%1").arg(i), QStringLiteral("K%1").arg(i), jpeg(QColor(40 * i, 0, 0))};
+            ads << Screen{QStringLiteral("A%1").arg(i), QStringLiteral("K%1").arg(i),
+                          jpeg(QColor(40 * i, 0, 0))};
         QVERIFY(setScreens(kAdvertisement, ads));
         test::MessageDialogRecorder dialogs;
         auto f = form();
@@ -646,7 +657,7 @@ private slots:
         QVERIFY(!w->Button2->isEnabled());
         QVERIFY(!w->gifstokara->isHidden());
         QCOMPARE(w->Label2->text(), u"2 / 3"_qs); // at once
-        QTest::keyClick(w.get(), Qt::Key_Right); // ignored while loading
+        QTest::keyClick(w.get(), Qt::Key_Right);  // ignored while loading
         w->Button2Click();
         QVERIFY(w->isVisible());
         waitForLoad(*w);
@@ -727,7 +738,8 @@ private slots:
     {
         QFETCH(QByteArray, picture);
         QFETCH(bool, nullRecord);
-        QVERIFY(setScreens(kAdvertisement, {{u"A1"_qs, u"K1"_qs, jpeg(Qt::red)}, {u"A2"_qs, u"K2"_qs, picture}}));
+        QVERIFY(
+            setScreens(kAdvertisement, {{u"A1"_qs, u"K1"_qs, jpeg(Qt::red)}, {u"A2"_qs, u"K2"_qs, picture}}));
         test::MessageDialogRecorder dialogs;
         auto f = form();
         auto w = openAdvertisements(*f);
@@ -749,7 +761,8 @@ private slots:
 
     void aFailedLoadKeepsWhatTheWindowShows()
     {
-        QVERIFY(setScreens(kAdvertisement, {{u"A1"_qs, u"K1"_qs, jpeg(Qt::red)}, {u"A2"_qs, u"K2"_qs, jpeg(Qt::blue)}}));
+        QVERIFY(setScreens(kAdvertisement,
+                           {{u"A1"_qs, u"K1"_qs, jpeg(Qt::red)}, {u"A2"_qs, u"K2"_qs, jpeg(Qt::blue)}}));
         test::MessageDialogRecorder dialogs;
         auto f = form();
         auto w = openAdvertisements(*f);

@@ -200,7 +200,7 @@ QList<NamedIcon> everyIcon()
     for (const auto& [which, name] : tabs)
         all.push_back({name, artwork::tabIcon(which)});
     const QList<std::pair<ButtonIcon, QString>> buttons{
-        {ButtonIcon::Search, QStringLiteral("Search")}, {ButtonIcon::Ara, QStringLiteral("Ara")},
+        {ButtonIcon::Search, QStringLiteral("Search")},   {ButtonIcon::Ara, QStringLiteral("Ara")},
         {ButtonIcon::Temizle, QStringLiteral("Temizle")}, {ButtonIcon::Menu, QStringLiteral("Menu")},
         {ButtonIcon::CariSec, QStringLiteral("CariSec")}, {ButtonIcon::Excel, QStringLiteral("Excel")},
         {ButtonIcon::Gonder, QStringLiteral("Gonder")},   {ButtonIcon::Sil, QStringLiteral("Sil")},
