@@ -270,6 +270,7 @@ void InstallNotices(FeatureHost& host)
         line->setObjectName(QStringLiteral("kayanyaziSerit"));
         QFont font(QStringLiteral("Arial"));
         font.setPixelSize(24);
+        font.setWeight(QFont::Normal); // said outright: the window's font is bold, and <b> must show
         line->setFont(font);
         layout->addWidget(line);
     }

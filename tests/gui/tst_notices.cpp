@@ -395,7 +395,16 @@ private slots:
         if (items) {
             QCOMPARE(line->items().first().text, stored); // as received, blanks kept
             QCOMPARE(line->items().first().style, MarqueeStyle::Html);
+            QCOMPARE(line->font().family(), u"Arial"_qs);
+            QCOMPARE(line->font().pixelSize(), 24);
+            QVERIFY2(!line->font().bold(), "the text is plain where the markup does not make it bold");
             QVERIFY(line->contentWidth() > 0);
+            line->Stop();
+            for (int i = 0; i < line->width() - 20; ++i) // the text comes in from the right edge
+                line->step();
+            test::saveScreenshot(f->kayanyaziPanel,
+                                 u"kayanyazi_"_qs +
+                                     QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_'));
         }
         QCOMPARE(dialogs.count(), 0);
     }
@@ -476,6 +485,7 @@ private slots:
         QVERIFY(grid->isEnabled());
         QVERIFY(f->gifduyuru->isHidden());
         QCOMPARE(dialogs.count(), 0);
+        test::saveScreenshot(f.get(), u"duyurular"_qs);
     }
 
     void announcementsWhenTheLoadFails_data()
@@ -592,6 +602,7 @@ private slots:
         QVERIFY(w->gifstokara->isHidden());
         QVERIFY(w->Button1->isEnabled());
         QCOMPARE(w->arama, u"#KAMPANYA#"_qs);
+        test::saveScreenshot(w.get(), u"acilisreklam"_qs);
     }
 
     void paging_data()
