@@ -25,6 +25,7 @@
 #include <QMovie>
 #include <QPainter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -344,6 +345,51 @@ private slots:
         QCOMPARE(f->_acilisadet, 2);
         QCOMPARE(f->sPageControl1->currentWidget(), f->skampanyali);
         QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(u'|')));
+    }
+
+    // The start-up against the demo store as it ships: the advertisements page and close, then the
+    // banner plays, the news line moves, the rates and the counted captions show.
+    void startupWithTheDemoStore()
+    {
+        test::MessageDialogRecorder dialogs;
+        test::EndProcessRecorder ends;
+        QStringList positions;
+        AdvertisementWatcher watcher([&positions](Tacilisreklam* w) {
+            QTRY_VERIFY_WITH_TIMEOUT(!w->loading(), 20000);
+            positions << w->Label2->text();
+            QVERIFY(!w->cxImage1->picture().isNull());
+            test::saveScreenshot(w, u"acilisreklam_demo"_qs);
+            QTest::keyClick(w, Qt::Key_Right);
+            QTRY_VERIFY_WITH_TIMEOUT(!w->loading(), 20000);
+            positions << w->Label2->text();
+            QVERIFY(!w->cxImage1->picture().isNull());
+            QTest::mouseClick(w->Button1xxx, Qt::LeftButton);
+        });
+        std::unique_ptr<TForm1> f = m_gui.startedWindow(test::kTestMachine, u"DEMO"_qs, u"1234"_qs);
+        f->resize(1344, 662);
+        f->show();
+        QVERIFY(QTest::qWaitForWindowExposed(f.get()));
+        QCOMPARE(watcher.count(), 1);
+        QVERIFY(f->_acilisadet > 1);
+        const QString total = QString::number(f->_acilisadet);
+        QCOMPARE(positions, (QStringList{u"1 / "_qs + total, u"2 / "_qs + total}));
+        QVERIFY(f->sPageControl1->currentWidget() == f->sstoklistesi); // "Kapat" leads nowhere
+        QVERIFY2(dialogs.count() == 0, qPrintable(dialogs.texts().join(u'|')));
+
+        QTRY_VERIFY_WITH_TIMEOUT(f->RxGIFAnimator1->movie(), 20000); // task A runs beside task B
+        QCOMPARE(f->RxGIFAnimator1->movie()->state(), QMovie::Running);
+        QVERIFY(f->RxGIFAnimator1->movie()->frameCount() > 1);
+        QVERIFY(f->kurlabel->isVisible());
+        QVERIFY(f->kurlabel->text().startsWith(u"$: "_qs));
+        QVERIFY(f->kurlabel->text().contains(u"      €: "_qs));
+        QVERIFY(marqueeOf(*f)->scrolling());
+        QCOMPARE(marqueeOf(*f)->items().size(), 1);
+        const QRegularExpression counted(
+            u"^[0-9]+(,[0-9]+)?=(Sepet|Yeni Stoklar|Kampanyalı|Duyurular|Bakiyeler)$"_qs);
+        for (QWidget* tab : {f->ssepet, f->syeniler, f->skampanyali, f->sTabSheetduyuru, f->sTabbakiyeler})
+            QVERIFY2(counted.match(caption(*f, tab)).hasMatch(), qPrintable(caption(*f, tab)));
+        QTest::qWait(300); // the banner and the news line move on a little
+        test::saveScreenshot(f.get(), u"anapencere_demo"_qs);
     }
 
     void ratesLabel_data()
