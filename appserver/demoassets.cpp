@@ -865,8 +865,8 @@ QByteArray drawBanner()
 {
     constexpr int kWidth = 409, kHeight = 67;
     const BannerFrame frames[] = {
-        {QStringLiteral("Orijinal ve muadil yedek parça"),
-         QStringLiteral("25.000'den fazla çeşit tek adreste"), 0xF59E0B},
+        {QStringLiteral("Orijinal ve muadil parça"), QStringLiteral("25.000'den fazla çeşit tek adreste"),
+         0xF59E0B},
         {QStringLiteral("Kış Kampanyası başladı!"), QStringLiteral("Akü ve silecekte %15'e varan indirim"),
          0xEF4444},
         {QStringLiteral("Aynı gün kargo"), QStringLiteral("Saat 16:00'ya kadar verilen siparişlerde"),

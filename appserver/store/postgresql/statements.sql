@@ -1228,7 +1228,9 @@ ON CONFLICT(KUR) DO UPDATE SET DEGER = excluded.DEGER, TARIH = excluded.TARIH;
 -- name: counters.basket_lines
 SELECT COUNT(*) FROM sepet WHERE CARINO = ?;
 
--- What the customer's orders still have open (the backorder balances' quantities).
+-- What the customer's orders still have open (the backorder balances' quantities), order by order
+-- through the index of open lines (a join would let the planner read every line).
 -- name: counters.open_backorder
-SELECT COALESCE(SUM(l.KALAN), 0) FROM siparisler o JOIN siparis_satirlari l ON l.IDNO = o.IDNO
-WHERE o.CARINO = ? AND l.KALAN > 0;
+SELECT COALESCE(SUM(x.KALAN), 0) FROM siparisler o
+CROSS JOIN LATERAL (SELECT SUM(l.KALAN) AS KALAN FROM siparis_satirlari l WHERE l.IDNO = o.IDNO AND l.KALAN > 0) x
+WHERE o.CARINO = ?;

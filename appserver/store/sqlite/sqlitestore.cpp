@@ -201,6 +201,16 @@ std::vector<SqlStore::Migration> SqliteStore::migrations() const
                 QStringLiteral("ALTER TABLE siparis_satirlari ADD COLUMN IPTALEDILEN REAL NOT NULL DEFAULT 0 "
                                "CHECK (IPTALEDILEN >= 0)"));
     };
+    all[7].then = [this] {
+        for (const QString& column : {QStringLiteral("BASLANGIC"), QStringLiteral("BITIS")}) {
+            QSqlQuery q = const_cast<SqliteStore*>(this)->runOnce(
+                QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('acilis_ekranlari') WHERE name = ?"),
+                {column});
+            if (q.next() && q.value(0).toInt() == 0)
+                const_cast<SqliteStore*>(this)->runOnce(
+                    QStringLiteral("ALTER TABLE acilis_ekranlari ADD COLUMN %1 TEXT").arg(column));
+        }
+    };
     return all;
 }
 
