@@ -1,6 +1,6 @@
 // Files of the demo data. The product pictures and the PDF documents are fixed bytes; the notice
 // pictures (JPEG) and the animated banner (GIF) are drawn here, with cairo and pango as the reports are
-// (the server links no Qt GUI module), encoded by libjpeg and by the GIF writer below.
+// (the server links no Qt GUI module), encoded by libjpeg and by giflib.
 
 #include "appserver/demoassets.h"
 
@@ -9,9 +9,11 @@
 #include <cairo.h>
 #include <cmath>
 #include <cstdlib>
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <memory>
 #include <pango/pangocairo.h>
+#include <stdexcept>
 #include <unordered_map>
 
 namespace velun::appserver::demo {
@@ -600,89 +602,11 @@ QByteArray rgbOf(cairo_surface_t* surface)
 
 // ---- GIF writing ------------------------------------------------------------------------------------
 
-class BitWriter
+// giflib hands the encoded bytes here.
+int appendGifBytes(GifFileType* gif, const GifByteType* data, int length)
 {
-public:
-    void write(int code, int bits)
-    {
-        m_buffer |= static_cast<quint32>(code) << m_bits;
-        m_bits += bits;
-        while (m_bits >= 8) {
-            m_bytes.append(static_cast<char>(m_buffer & 0xFF));
-            m_buffer >>= 8;
-            m_bits -= 8;
-        }
-    }
-    QByteArray finish()
-    {
-        if (m_bits > 0)
-            m_bytes.append(static_cast<char>(m_buffer & 0xFF));
-        m_buffer = 0;
-        m_bits = 0;
-        return m_bytes;
-    }
-
-private:
-    QByteArray m_bytes;
-    quint32 m_buffer = 0;
-    int m_bits = 0;
-};
-
-// The LZW data of one image of 8-bit palette indexes, in sub-blocks of at most 255 bytes.
-QByteArray lzwBlocks(const QByteArray& indexes)
-{
-    constexpr int kMinCodeSize = 8;
-    constexpr int kClear = 1 << kMinCodeSize;
-    constexpr int kEnd = kClear + 1;
-    std::vector<qint16> next(4096 * 256, -1); // code * 256 + byte -> code
-    BitWriter bits;
-    int codeSize = kMinCodeSize + 1;
-    int maxCode = kEnd;
-    bits.write(kClear, codeSize);
-    int current = -1;
-    for (const char c : indexes) {
-        const int value = static_cast<quint8>(c);
-        if (current < 0) {
-            current = value;
-            continue;
-        }
-        const qint16 found = next[static_cast<size_t>(current) * 256 + value];
-        if (found >= 0) {
-            current = found;
-            continue;
-        }
-        bits.write(current, codeSize);
-        next[static_cast<size_t>(current) * 256 + value] = static_cast<qint16>(++maxCode);
-        if (maxCode >= (1 << codeSize))
-            ++codeSize;
-        if (maxCode == 4095) {
-            bits.write(kClear, codeSize);
-            std::fill(next.begin(), next.end(), qint16(-1));
-            codeSize = kMinCodeSize + 1;
-            maxCode = kEnd;
-        }
-        current = value;
-    }
-    if (current >= 0)
-        bits.write(current, codeSize);
-    bits.write(kClear, codeSize);
-    bits.write(kEnd, kMinCodeSize + 1);
-    const QByteArray data = bits.finish();
-    QByteArray out;
-    out.append(static_cast<char>(kMinCodeSize));
-    for (qsizetype i = 0; i < data.size(); i += 255) {
-        const qsizetype n = std::min<qsizetype>(255, data.size() - i);
-        out.append(static_cast<char>(n));
-        out.append(data.mid(i, n));
-    }
-    out.append('\0');
-    return out;
-}
-
-void appendLe16(QByteArray& b, int v)
-{
-    b.append(static_cast<char>(v & 0xFF));
-    b.append(static_cast<char>((v >> 8) & 0xFF));
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+    return length;
 }
 
 QByteArray drawBanner();
@@ -741,38 +665,47 @@ QByteArray animatedGif(const std::vector<QByteArray>& frames, int width, int hei
         return static_cast<char>(n);
     };
 
-    QByteArray gif("GIF89a");
-    appendLe16(gif, width);
-    appendLe16(gif, height);
-    gif.append(static_cast<char>(0xF7)); // a global colour table of 256, 8 bits a channel
-    gif.append('\0');                    // background colour
-    gif.append('\0');                    // square pixels
-    for (const Rgb& c : palette) {
-        gif.append(static_cast<char>(static_cast<int>(c.r)));
-        gif.append(static_cast<char>(static_cast<int>(c.g)));
-        gif.append(static_cast<char>(static_cast<int>(c.b)));
-    }
+    std::vector<GifColorType> colours;
+    for (const Rgb& c : palette)
+        colours.push_back(GifColorType{static_cast<GifByteType>(c.r), static_cast<GifByteType>(c.g),
+                                       static_cast<GifByteType>(c.b)});
+    QByteArray out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, appendGifBytes, &error);
+    if (!gif)
+        throw std::runtime_error("GIF writer could not start");
+    EGifSetGifVersion(gif, true);
+    ColorMapObject* map = GifMakeMapObject(256, colours.data());
+    bool ok = map && EGifPutScreenDesc(gif, width, height, 8, 0, map) == GIF_OK;
     // Loop for ever.
-    gif.append(QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19));
+    static const GifByteType kNetscape[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static const GifByteType kLoopForever[] = {1, 0, 0};
+    ok = ok && EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+         EGifPutExtensionBlock(gif, sizeof kNetscape, kNetscape) == GIF_OK &&
+         EGifPutExtensionBlock(gif, sizeof kLoopForever, kLoopForever) == GIF_OK &&
+         EGifPutExtensionTrailer(gif) == GIF_OK;
+    QByteArray indexes;
     for (const QByteArray& f : frames) {
-        gif.append(QByteArray("\x21\xF9\x04\x04", 4)); // graphic control: keep the frame, no transparency
-        appendLe16(gif, delay);
-        gif.append('\0');
-        gif.append('\0');
-        gif.append('\x2C');
-        appendLe16(gif, 0);
-        appendLe16(gif, 0);
-        appendLe16(gif, width);
-        appendLe16(gif, height);
-        gif.append('\0');
-        QByteArray indexes;
+        if (!ok)
+            break;
+        GraphicsControlBlock control{DISPOSE_DO_NOT, false, delay, NO_TRANSPARENT_COLOR};
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&control, extension);
+        ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_OK &&
+             EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) == GIF_OK;
+        indexes.clear();
         indexes.reserve(f.size() / 3);
         for (qsizetype i = 0; i + 2 < f.size(); i += 3)
             indexes.append(indexOf(f[i], f[i + 1], f[i + 2]));
-        gif.append(lzwBlocks(indexes));
+        for (int y = 0; ok && y < height; ++y)
+            ok = EGifPutLine(gif, reinterpret_cast<GifPixelType*>(indexes.data() + qsizetype(y) * width),
+                             width) == GIF_OK;
     }
-    gif.append('\x3B');
-    return gif;
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    GifFreeMapObject(map);
+    if (!ok)
+        throw std::runtime_error("GIF writer failed");
+    return out;
 }
 
 QByteArray noticePicture(const NoticeArt& art, int width, int height)

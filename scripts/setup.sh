@@ -26,8 +26,8 @@ PACKAGES=(
   qt6-translations-l10n
   # The server renders reports as PDF documents with pango and cairo (fonts: fonts-dejavu-core).
   libpango1.0-dev libcairo2-dev libpangocairo-1.0-0 libcairo2
-  # The demo data's notice pictures are written as JPEG by libjpeg.
-  libjpeg-dev
+  # The demo data's notice pictures are written as JPEG by libjpeg, its banner as GIF by giflib.
+  libjpeg-dev libgif-dev
 )
 if ((tests)); then
   # Independent readers for the spreadsheet export tests.

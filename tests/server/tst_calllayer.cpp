@@ -210,16 +210,9 @@ private:
 void TstCallLayer::initTestCase()
 {
     m_server = std::make_unique<test::TestServer>();
-    // Until the reference server offers them, a stream method and a table method stand in, so the
-    // client's side of both is exercised on the real listener either way.
+    // Until the reference server offers it, a table method stands in, so the client's side of a table
+    // reply is exercised on the real listener either way. The demo store answers the stream methods.
     appserver::Dispatcher& d = m_server->dispatcher();
-    if (!d.has(QStringLiteral("BannerResimVer")))
-        d.add(QStringLiteral("BannerResimVer"), [](appserver::CallContext&, const appserver::Args&, appserver::Reply& r) {
-            QByteArray gif("GIF89a");
-            gif.append(3000, '\x7f');
-            r.out(QStringLiteral("size"), wire::int64(gif.size()));
-            r.result(wire::stream(gif));
-        });
     if (!d.has(QStringLiteral("TeslimVer")))
         d.add(QStringLiteral("TeslimVer"), [](appserver::CallContext&, const appserver::Args&, appserver::Reply& r) {
             TableData t;

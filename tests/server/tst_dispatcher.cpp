@@ -3,6 +3,7 @@
 // keeps serving, and nothing is written to the store.
 #include "server/protocol/frame.h"
 #include "server/protocol/json.h"
+#include "server/protocol/methodcatalogue.h"
 #include "server/protocol/wire.h"
 #include "tests/support/testserver.h"
 
@@ -267,15 +268,21 @@ private slots:
         expectServerStillServes();
     }
 
+    // A method of the catalogue the server does not offer yet answers so, by name.
     void notImplementedMethodsSaySo()
     {
+        QString missing;
+        for (const MethodSignature& m : methodCatalogue())
+            if (m.inputCount() == 0 && !m_server->dispatcher().has(m.name)) {
+                missing = m.name;
+                break;
+            }
+        if (missing.isEmpty())
+            QSKIP("the server offers every method without inputs");
         RawClient c(m_server->port());
         QVERIFY(c.connected());
-        c.send(request(QStringLiteral("KayanYaziGetir"), {}));
-        const QByteArray reply = c.receive();
-        if (m_server->dispatcher().has(QStringLiteral("KayanYaziGetir")))
-            QSKIP("KayanYaziGetir is offered by this server");
-        QCOMPARE(errorClassOf(reply), u"ENotImplemented"_qs);
+        c.send(request(missing, {}));
+        QCOMPARE(errorClassOf(c.receive()), u"ENotImplemented"_qs);
     }
 
     void manyConnectionsAtOnce()
