@@ -190,6 +190,8 @@ void Tacilisreklam::REsimGoster(int i)
                 const auto yuk = std::any_cast<std::shared_ptr<ReklamYuku>>(state.payload);
                 adet = yuk->adet;
                 Label1->setText(yuk->baslik);
+                // QLabel repaints only inside its margins, where the dot of an İ does not stay.
+                Label1->update();
                 cxImage1->setPicture(yuk->resim);
                 arama = yuk->arama;
                 writePosition();

@@ -700,6 +700,29 @@ private slots:
         QCOMPARE(dialogs.count(), 0);
     }
 
+    // The dot of a capital İ rises into the title's top margin; the next title must not leave it behind
+    // on the screen (the window's backing store, not a fresh rendering of the label).
+    void aNewTitleLeavesNothingOfTheOldOne()
+    {
+        QVERIFY(setScreens(kAdvertisement, {{u"İİİİİİİİİİİİİİİİİİİİ"_qs, u"K1"_qs, jpeg(Qt::red)},
+                                            {u"aaaa"_qs, u"K2"_qs, jpeg(Qt::green)}}));
+        auto f = form();
+        auto w = openAdvertisements(*f);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        QTest::mouseClick(w->Button2, Qt::LeftButton);
+        waitForLoad(*w);
+        QCOMPARE(w->Label1->text(), u"aaaa"_qs);
+        QCoreApplication::processEvents();
+        const QImage shown = w->screen()->grabWindow(w->winId()).toImage();
+        const QRect top(w->Label1->mapTo(w.get(), QPoint(0, 0)), QSize(w->Label1->width(), 10));
+        const QRgb background = shown.pixel(top.topLeft());
+        int marks = 0;
+        for (int y = top.top(); y <= top.bottom(); ++y)
+            for (int x = top.left(); x <= top.right(); ++x)
+                marks += shown.pixel(x, y) != background ? 1 : 0;
+        QCOMPARE(marks, 0);
+    }
+
     void pagingDuringALoadIsIgnored()
     {
         QVERIFY(setScreens(kAdvertisement, {{u"A1"_qs, u"K1"_qs, jpeg(Qt::red)},
