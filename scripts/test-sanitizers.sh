@@ -26,9 +26,12 @@ LSAN_OPTIONS="suppressions=$ROOT/tests/tools/lsan-fonts.supp:print_suppressions=
   ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -E '^tst_utils$' || rc=1
 # tst_utils lets an exception through Qt's event delivery on purpose; Qt leaks the events of the
 # frames it unwinds (see the suppression file). Matching them needs whole allocation stacks, which
-# the slow unwinder gives at several times the cost, so only this test runs with it.
+# the slow unwinder gives at several times the cost, so only this test runs with it. Its demo server
+# draws pictures with pango too, so fontconfig's caches are suppressed as for every other test
+# (LeakSanitizer takes one suppression file: the two are joined).
+cat "$ROOT/tests/tools/lsan-fonts.supp" "$ROOT/tests/tools/lsan-qt-exceptions.supp" >"$BUILD/lsan-tst_utils.supp"
 ASAN_OPTIONS="$ASAN_OPTIONS:fast_unwind_on_malloc=0" \
-LSAN_OPTIONS="suppressions=$ROOT/tests/tools/lsan-qt-exceptions.supp:print_suppressions=0" \
+LSAN_OPTIONS="suppressions=$BUILD/lsan-tst_utils.supp:print_suppressions=0" \
   ctest --test-dir "$BUILD" --output-on-failure --no-tests=error -R '^tst_utils$' || rc=1
 echo "== Tests under the sanitizers: $((SECONDS - start)) s"
 exit "$rc"
