@@ -1,6 +1,7 @@
 #include "account/account.h"
 
 #include "account/cariekstre.h"
+#include "account/dosyalar.h"
 #include "account/oncekisiparisler.h"
 #include "account/sanalpos.h"
 #include "account/tbakiyesiparisler.h"
@@ -73,6 +74,8 @@ void InstallAccount(FeatureHost& host)
         new TSanalPos(host);
     if (host.page(u"sTabbakiyeler"))
         new TBakiyelerSekmesi(host);
+    if (host.page(u"tabdosyalar"))
+        new TDosyalar(host);
     // The backorders of the current customer, modal (from the order list and the stock list).
     host.addCommand(u"Tbakiyesiparisler"_qs, [&host](const QVariantList&) {
         Tbakiyesiparisler::AcModal(host.window(), host.bagc, host.sbilgi);
