@@ -3,6 +3,7 @@
 #include "appserver/access.h"
 #include "appserver/catalogueimport.h"
 #include "appserver/demodata.h"
+#include "appserver/documentfiles.h"
 #include "appserver/movementimport.h"
 #include "appserver/noticefiles.h"
 #include "appserver/pricing.h"
@@ -11,6 +12,8 @@
 #include "appserver/store/sqlstore.h"
 
 #include <QDate>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -243,6 +246,19 @@ public:
             if (sub == u"show")
                 return ratesShow(parseOptions(args, 2, {QStringLiteral("--db")}));
             throw UsageError{QStringLiteral("rates set | import | show bekleniyor")};
+        }
+        if (command == u"document") {
+            const QString db = QStringLiteral("--db");
+            if (sub == u"add")
+                return documentAdd(parseOptions(args, 2,
+                                                {db, QStringLiteral("--file"), QStringLiteral("--title"),
+                                                 QStringLiteral("--name"), QStringLiteral("--order"),
+                                                 QStringLiteral("--folder")}));
+            if (sub == u"list")
+                return documentList(parseOptions(args, 2, {db}));
+            if (sub == u"withdraw")
+                return documentWithdraw(parseOptions(args, 2, {db, QStringLiteral("--id")}));
+            throw UsageError{QStringLiteral("document add | list | withdraw bekleniyor")};
         }
         if (command == u"mails") {
             if (sub == u"list")
@@ -1121,6 +1137,107 @@ private:
         return 0;
     }
 
+    // Documents of the files tab: the bytes go to the documents folder (named by their SHA-256), name,
+    // size, hash and description to the table.
+    int documentAdd(const Options& o)
+    {
+        noPositional(o);
+        const QString path = required(o, QStringLiteral("--file"), QStringLiteral("DOSYA"));
+        const QString name =
+            o.has(QStringLiteral("--name")) ? o.value(QStringLiteral("--name")) : QFileInfo(path).fileName();
+        if (const QString problem = documentNameProblem(name); !problem.isEmpty())
+            throw UsageError{QStringLiteral("%1: \"%2\" (başka bir ad için --name ADI)").arg(problem, name)};
+        const QString title = o.has(QStringLiteral("--title")) ? o.value(QStringLiteral("--title"))
+                                                               : QFileInfo(name).completeBaseName();
+        if (title.trimmed().isEmpty())
+            throw UsageError{QStringLiteral("--title AÇIKLAMA boş olamaz")};
+        if (title.size() > 500)
+            throw UsageError{QStringLiteral("--title en çok 500 karakter olabilir")};
+        const std::optional<int> order =
+            o.has(QStringLiteral("--order"))
+                ? std::optional<int>(intOption(o, QStringLiteral("--order"), 0, 1, 1000000))
+                : std::nullopt;
+        const auto db = openStore(o, false);
+        QString folder = documentsFolder(*db);
+        if (o.has(QStringLiteral("--folder"))) {
+            const QString given = QFileInfo(o.value(QStringLiteral("--folder"))).absoluteFilePath();
+            if (!folder.isEmpty() && QDir::cleanPath(given) != QDir::cleanPath(folder))
+                throw DatabaseError(
+                    QStringLiteral("Belge klasörü zaten %1; belgeler orada kalır").arg(folder));
+            folder = given;
+        }
+        if (folder.isEmpty())
+            folder = defaultDocumentsFolder(db->location());
+        if (folder.isEmpty())
+            throw UsageError{QStringLiteral(
+                "--folder KLASÖR gerekli: PostgreSQL veritabanının belgeleri bütün sunucuların eriştiği bir "
+                "klasörde durur")};
+        const StoredDocumentFile file = storeDocumentFile(path, folder);
+        store::Document d;
+        d.description = title;
+        d.fileName = name;
+        d.size = file.size;
+        d.sha256 = file.sha256;
+        d.stored = file.stored;
+        d.date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        db->transaction([&] {
+            if (documentsFolder(*db).isEmpty())
+                db->setSetting(kDocumentsFolderKey, folder);
+            d.order = order ? *order : db->lastDocumentOrder() + 1;
+            d.number = db->addDocument(d);
+        });
+        m_out << QStringLiteral("Belge %1 yayımlandı: \"%2\" %3 (%4 bayt, SHA-256 %5)\n")
+                     .arg(d.number)
+                     .arg(title, name)
+                     .arg(d.size)
+                     .arg(d.sha256);
+        return 0;
+    }
+
+    int documentList(const Options& o)
+    {
+        noPositional(o);
+        const auto db = openStore(o, false);
+        const std::vector<store::Document> all = db->documents();
+        for (const store::Document& d : all)
+            m_out << QStringLiteral("%1  sıra %2  %3  %4  %5 bayt  %6  \"%7\"\n")
+                         .arg(d.number, 5)
+                         .arg(d.order, 3)
+                         .arg(d.active ? QStringLiteral("yayında") : QStringLiteral("geri çekildi"), -12)
+                         .arg(d.fileName)
+                         .arg(d.size)
+                         .arg(d.stored.isEmpty() ? QStringLiteral("veritabanında") : d.sha256)
+                         .arg(d.description);
+        if (all.empty())
+            m_out << QStringLiteral("Belge yok\n");
+        else if (const QString folder = documentsFolder(*db); !folder.isEmpty())
+            m_out << QStringLiteral("Belge klasörü: %1\n").arg(folder);
+        return 0;
+    }
+
+    int documentWithdraw(const Options& o)
+    {
+        noPositional(o);
+        const qint64 number = intOption(o, QStringLiteral("--id"), 0, 1, 2147483647);
+        if (number == 0)
+            throw UsageError{QStringLiteral("--id NO gerekli")};
+        const auto db = openStore(o, false);
+        store::Document d;
+        db->transaction([&] {
+            const std::optional<store::Document> found = db->document(number);
+            if (!found)
+                throw DatabaseError(QStringLiteral("Belge bulunamadı: %1").arg(number));
+            if (!found->active)
+                throw DatabaseError(QStringLiteral("Belge %1 geri çekilmiş").arg(number));
+            d = *found;
+            db->withdrawDocument(number);
+        });
+        m_out << QStringLiteral("Belge %1 geri çekildi: \"%2\" %3\n")
+                     .arg(d.number)
+                     .arg(d.description, d.fileName);
+        return 0;
+    }
+
     // The news line: one text, shown as the client's line shows it (a simple HTML subset).
     static constexpr int kMaxNewsLength = 4000;
 
@@ -1339,6 +1456,13 @@ QString adminUsage()
         "                                           döviz kurlarını TL olarak elle girer (en çok dört ondalık)\n"
         "  rates import --db DOSYA today.xml        Merkez Bankası'nın günlük kur dosyasından USD ve EUR döviz\n"
         "                                           satış kurlarını alır; rates show gösterir\n"
+        "  document add --db DOSYA --file BELGE [--title AÇIKLAMA] [--name ADI] [--order SIRA] [--folder KLASÖR]\n"
+        "                                           belgeyi Dosyalar sekmesinde yayımlar (en çok 50.282.496 bayt);\n"
+        "                                           ADI: istemcinin kaydedeceği ad (varsayılan dosyanın adı);\n"
+        "                                           dosya belge klasörüne kopyalanır (SQLite: DOSYA.belgeler;\n"
+        "                                           PostgreSQL: ilk belgede --folder gerekli)\n"
+        "  document list --db DOSYA                 belgeleri durumları, boyları ve SHA-256 özetleriyle listeler\n"
+        "  document withdraw --db DOSYA --id NO     belgeyi yayından geri çeker\n"
         "  copy --from DOSYA --to postgresql://KULLANICI@SUNUCU:PORT/VERİTABANI\n"
         "                                           SQLite veritabanını boş bir PostgreSQL veritabanına\n"
         "                                           bütünüyle taşır ve satır sayılarını karşılaştırır\n"

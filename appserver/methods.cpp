@@ -12,6 +12,7 @@ void registerAllMethods(Dispatcher& dispatcher)
     registerSelectionMethods(dispatcher);
     registerStatementMethods(dispatcher);
     registerNoticeMethods(dispatcher);
+    registerDocumentMethods(dispatcher);
 }
 
 } // namespace velun::appserver

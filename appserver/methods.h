@@ -18,6 +18,7 @@ void registerStatementMethods(Dispatcher& dispatcher); // CariEkstreVer, FaturaG
                                                        // Tahsilat, SanalposSiranoVer, SAnalPosPdfVer
 void registerNoticeMethods(Dispatcher& dispatcher);    // KayanYaziGetir, AcilisEkranlarVer, AcilisReklamAdet,
                                                     // AcilisREklamVer, BannerResimVer, KurlariAl, BalonGetir
+void registerDocumentMethods(Dispatcher& dispatcher); // DosyaListesi, BelgeIndir
 void registerAllMethods(Dispatcher& dispatcher);
 
 } // namespace velun::appserver

@@ -182,6 +182,13 @@ public:
     void setBanner(const QByteArray& gif) override;
     std::optional<ExchangeRate> exchangeRate(const QString& currency) override;
     void setExchangeRate(const ExchangeRate& rate) override;
+    std::vector<Document> activeDocuments() override;
+    std::vector<Document> documents() override;
+    std::optional<Document> document(qint64 number) override;
+    QByteArray documentContent(qint64 number) override;
+    qint64 addDocument(const Document& document) override;
+    void withdrawDocument(qint64 number) override;
+    int lastDocumentOrder() override;
     int basketLineCount(int customerNo) override;
     double openBackorderQuantity(int customerNo) override;
 

@@ -322,6 +322,21 @@ public:
     virtual void setBanner(const QByteArray& gif) = 0;
     virtual std::optional<ExchangeRate> exchangeRate(const QString& currency) = 0;
     virtual void setExchangeRate(const ExchangeRate& rate) = 0;
+
+    // ---- documents (the files tab) ------------------------------------------------------------------
+
+    // The active documents by order, then number.
+    virtual std::vector<Document> activeDocuments() = 0;
+    // Every document, withdrawn ones too.
+    virtual std::vector<Document> documents() = 0;
+    virtual std::optional<Document> document(qint64 number) = 0;
+    // The bytes of a document kept in the table (empty for one kept in the documents folder).
+    virtual QByteArray documentContent(qint64 number) = 0;
+    // A new, active document; its number.
+    virtual qint64 addDocument(const Document& document) = 0;
+    virtual void withdrawDocument(qint64 number) = 0;
+    // The highest order among the active documents (0 when none).
+    virtual int lastDocumentOrder() = 0;
     // The tab counters: the lines of the customer's basket, the quantity its orders still have open.
     virtual int basketLineCount(int customerNo) = 0;
     virtual double openBackorderQuantity(int customerNo) = 0;

@@ -443,6 +443,22 @@ struct Notice
     QString from, until; // ISO days, both included; empty: that end open
 };
 
+// A document the distributor publishes (the files tab). Its bytes are a file of the documents folder
+// named `stored` (the admin command line puts them there), or, when `stored` is empty, kept in the
+// table itself (the demo's small files).
+struct Document
+{
+    qint64 number = 0;
+    QString description; // ACIKLAMA, what the list shows
+    QString fileName;    // DOSYAADI, the name the client saves it under
+    qint64 size = 0;     // bytes
+    QString sha256;      // lower-case hexadecimal; empty for a document kept in the table
+    QString stored;      // the file's name in the documents folder; empty: kept in the table
+    QString date;        // ISO, when it was published
+    int order = 0;       // listed by order, then by number
+    bool active = true;  // false once withdrawn
+};
+
 // An exchange rate in TL for one unit of the currency.
 struct ExchangeRate
 {

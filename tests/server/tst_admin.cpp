@@ -148,7 +148,10 @@ private slots:
                                  "news set",
                                  "banner set",
                                  "rates set",
-                                 "rates import"})
+                                 "rates import",
+                                 "document add",
+                                 "document list",
+                                 "document withdraw"})
             QVERIFY2(r.out.contains(QString::fromLatin1(word)), word);
     }
 

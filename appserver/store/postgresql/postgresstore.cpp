@@ -310,8 +310,9 @@ std::vector<SqlStore::Migration> PostgresStore::migrations() const
 {
     // 1 the tables, 2 the search index on pg_trgm, 3 its folding, 4 the code prefixes, 5 cancelled
     // quantities and the trace of order states and deliveries, 6 the customer selection's search text,
-    // 7 the invoices of an order, 8 the validity days of announcements and opening advertisements.
-    constexpr int kMigrations = 8;
+    // 7 the invoices of an order, 8 the validity days of announcements and opening advertisements, 9 the
+    // documents kept as files of the documents folder.
+    constexpr int kMigrations = 9;
     std::vector<Migration> out;
     for (int version = 1; version <= kMigrations; ++version) {
         Migration m;

@@ -182,7 +182,7 @@ int SqliteStore::schemaVersion()
 std::vector<SqlStore::Migration> SqliteStore::migrations() const
 {
     std::vector<Migration> all;
-    for (int version = 1; version <= 8; ++version) {
+    for (int version = 1; version <= 9; ++version) {
         Migration m;
         m.version = version;
         m.resource =
@@ -209,6 +209,29 @@ std::vector<SqlStore::Migration> SqliteStore::migrations() const
             if (q.next() && q.value(0).toInt() == 0)
                 const_cast<SqliteStore*>(this)->runOnce(
                     QStringLiteral("ALTER TABLE acilis_ekranlari ADD COLUMN %1 TEXT").arg(column));
+        }
+    };
+    all[8].then = [this] {
+        struct Added
+        {
+            const char16_t* table;
+            const char16_t* column;
+            const char16_t* type;
+        };
+        for (const Added& a :
+             {Added{u"dosyalar", u"BOYUT", u"INTEGER"}, Added{u"dosyalar", u"SHA256", u"TEXT"},
+              Added{u"dosyalar", u"DEPO", u"TEXT"},
+              Added{u"giden_mailler", u"DENEME", u"INTEGER NOT NULL DEFAULT 0"},
+              Added{u"giden_mailler", u"SONRAKI", u"TEXT"}, Added{u"giden_mailler", u"ALAN", u"TEXT"},
+              Added{u"giden_mailler", u"ALINMA", u"TEXT"}, Added{u"giden_mailler", u"MESAJID", u"TEXT"}}) {
+            const QString table = QString::fromUtf16(a.table);
+            const QString column = QString::fromUtf16(a.column);
+            QSqlQuery q = const_cast<SqliteStore*>(this)->runOnce(
+                QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('%1') WHERE name = ?").arg(table),
+                {column});
+            if (q.next() && q.value(0).toInt() == 0)
+                const_cast<SqliteStore*>(this)->runOnce(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                                                            .arg(table, column, QString::fromUtf16(a.type)));
         }
     };
     return all;

@@ -1170,3 +1170,34 @@ SELECT COUNT(*) FROM sepet WHERE CARINO = ?;
 -- name: counters.open_backorder
 SELECT COALESCE(SUM(l.KALAN), 0) FROM siparisler o JOIN siparis_satirlari l ON l.IDNO = o.IDNO
 WHERE o.CARINO = ? AND l.KALAN > 0;
+
+-- ---- documents ----------------------------------------------------------------------------------
+-- A document's bytes are the file DEPO of the documents folder, or ICERIK when DEPO is NULL (the demo's
+-- small files); BOYUT and SHA256 describe the file (NULL for a document kept in the table).
+-- Columns: SIRANO, ACIKLAMA, DOSYAADI, size, SHA256, DEPO, TARIH, SIRA, AKTIF.
+
+-- name: documents.active
+SELECT SIRANO, ACIKLAMA, DOSYAADI, COALESCE(BOYUT, length(ICERIK)), SHA256, DEPO, TARIH, SIRA, AKTIF
+FROM dosyalar WHERE AKTIF = 1 ORDER BY SIRA, SIRANO;
+
+-- name: documents.list
+SELECT SIRANO, ACIKLAMA, DOSYAADI, COALESCE(BOYUT, length(ICERIK)), SHA256, DEPO, TARIH, SIRA, AKTIF
+FROM dosyalar ORDER BY AKTIF DESC, SIRA, SIRANO;
+
+-- name: documents.get
+SELECT SIRANO, ACIKLAMA, DOSYAADI, COALESCE(BOYUT, length(ICERIK)), SHA256, DEPO, TARIH, SIRA, AKTIF
+FROM dosyalar WHERE SIRANO = ?;
+
+-- name: documents.content
+SELECT ICERIK FROM dosyalar WHERE SIRANO = ? AND DEPO IS NULL;
+
+-- Binds: description, file name, date, order, size, SHA-256, stored name.
+-- name: documents.add
+INSERT INTO dosyalar(ACIKLAMA, DOSYAADI, DOSYAYOL, ICERIK, TARIH, SIRA, AKTIF, BOYUT, SHA256, DEPO)
+VALUES(?, ?, '', x'', ?, ?, 1, ?, ?, ?) RETURNING SIRANO;
+
+-- name: documents.withdraw
+UPDATE dosyalar SET AKTIF = 0 WHERE SIRANO = ?;
+
+-- name: documents.last_order
+SELECT COALESCE(MAX(SIRA), 0) FROM dosyalar WHERE AKTIF = 1;
