@@ -1,9 +1,11 @@
 #include "account/account.h"
 
 #include "account/cariekstre.h"
+#include "account/dosyalar.h"
 #include "account/oncekisiparisler.h"
 #include "account/sanalpos.h"
 #include "account/tbakiyesiparisler.h"
+#include "account/tmailform.h"
 #include "account/tseccari.h"
 #include "app/kit/featurehost.h"
 
@@ -73,6 +75,14 @@ void InstallAccount(FeatureHost& host)
         new TSanalPos(host);
     if (host.page(u"sTabbakiyeler"))
         new TBakiyelerSekmesi(host);
+    if (host.page(u"tabdosyalar"))
+        new TDosyalar(host);
+    // The mail to the sales representative, over the main window.
+    host.addCommand(u"Tmailform"_qs, [&host](const QVariantList&) {
+        const std::unique_ptr<Tmailform> mail = Tmailform::Ac(host.window(), host.sbilgi, host.bagc);
+        mail->exec();
+        return QVariant(true);
+    });
     // The backorders of the current customer, modal (from the order list and the stock list).
     host.addCommand(u"Tbakiyesiparisler"_qs, [&host](const QVariantList&) {
         Tbakiyesiparisler::AcModal(host.window(), host.bagc, host.sbilgi);

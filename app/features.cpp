@@ -9,7 +9,7 @@ namespace velun {
 void InstallFeatures(FeatureHost& host)
 {
     InstallCatalogue(host); // stock list, basket and order form, new and campaign items
-    InstallAccount(host);   // customer selection
+    InstallAccount(host);   // customer selection, orders, statement, backorders, payment, files, mail
     InstallNotices(host);   // news line, tab counters, rates, opening screens, banner
 }
 

@@ -18,7 +18,6 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -626,24 +625,7 @@ void TForm1::araeditEnter()
 
 void TForm1::M1Click()
 {
-    openMailWindow();
-}
-
-void TForm1::openMailWindow()
-{
-    QDialog dialog(this);
-    dialog.setObjectName(QStringLiteral("mailpencere"));
-    dialog.setWindowTitle(QStringLiteral("Mail Gönder"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* text = new QLabel(QStringLiteral("Temsilcinize mail gönderme, mail özelliği ile birlikte gelecek."),
-                            &dialog);
-    text->setWordWrap(true);
-    layout->addWidget(text);
-    auto* buttons = new QDialogButtonBox(&dialog);
-    buttons->addButton(QStringLiteral("Tamam"), QDialogButtonBox::AcceptRole);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(buttons);
-    dialog.exec();
+    m_host->run(u"Tmailform"_qs); // the mail window of the account feature
 }
 
 void TForm1::N4Click()

@@ -65,8 +65,6 @@ public:
     void N4Click();
     void websitesi1Click();
     void G1Click();
-    // The mail window to the sales representative.
-    void openMailWindow();
 
 
     // How web pages are opened; tests replace it so no browser starts. Returns the previous opener.

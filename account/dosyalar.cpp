@@ -1,0 +1,120 @@
+#include "account/dosyalar.h"
+
+#include "account/documentfiles.h"
+#include "account/tbelgeindir.h"
+#include "app/kit/artwork.h"
+#include "app/kit/busyindicator.h"
+#include "app/kit/featurehost.h"
+#include "app/kit/utils.h"
+#include "app/kit/velungrid.h"
+#include "server/backgroundtask.h"
+#include "server/connection.h"
+#include "server/connectwithretry.h"
+#include "server/dataset.h"
+#include "server/servermethods1client.h"
+
+#include <QVBoxLayout>
+
+namespace velun {
+
+std::vector<GridColumn> DocumentListColumns()
+{
+    using S = ColumnState;
+    GridColumn sirano = Column(u"SIRANO", u"", 1, S::NeverOffered);
+    sirano.captionHidden = true;
+    GridColumn aciklama = Column(u"ACIKLAMA", u"Dosya Açıklama", 679, S::Shown);
+    aciklama.width = 679;
+    GridColumn indir;
+    indir.caption = kIndirColumn;
+    indir.kind = CellKind::Button;
+    indir.buttonText = kIndirColumn;
+    indir.buttonIcon = artwork::tabIcon(artwork::TabIcon::Dosyalar);
+    indir.weight = 113;
+    indir.width = 113;
+    indir.fixedWidth = true;
+    indir.incrementalSearch = false;
+    GridColumn yol = Column(u"DOSYAYOL", u"", 1, S::NeverOffered);
+    yol.captionHidden = true;
+    return {sirano, aciklama, indir, yol};
+}
+
+TDosyalar::TDosyalar(FeatureHost& host) : QObject(&host), m_host(host)
+{
+    QWidget* tab = host.page(u"tabdosyalar");
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(0, 0, 0, 0);
+    cxgriddosyalar = new VelunGrid(tab);
+    cxgriddosyalar->setObjectName(QStringLiteral("cxgriddosyalar"));
+    cxgriddosyalar->setColumns(DocumentListColumns());
+    cxgriddosyalar->setDataset(&host.dataset(u"dosyatable"));
+    cxgriddosyalar->setRowHeight(45);
+    cxgriddosyalar->setHeaderHeight(40);
+    layout->addWidget(cxgriddosyalar);
+    connect(cxgriddosyalar, &VelunGrid::buttonClicked, this, [this](const QString& key, int row) {
+        if (key != kIndirColumn || row < 0)
+            return;
+        cxgriddosyalar->setFocusedCell(row, u"ACIKLAMA");
+        IndirClick();
+    });
+    host.setShowHook(tab, [this] { tabdosyalarShow(); });
+}
+
+void TDosyalar::tabdosyalarShow()
+{
+    if (m_loading)
+        return; // one load at a time; its grid is still disabled
+    m_loading = true;
+    if (BusyIndicator* busy = m_host.busyIndicator(u"gifdosyalar"))
+        busy->start();
+    cxgriddosyalar->setEnabled(false);
+    cxgriddosyalar->beginLoad();
+
+    std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
+    RunTask(this, ReadTableStep(clone, [](TServerMethods1Client& proxy) { return proxy.DosyaListesi(); }),
+            [this](TaskState& state) {
+                LoadTableFromTask(state, m_host.dataset(u"dosyatable"));
+                finishLoad(state.error);
+            });
+}
+
+void TDosyalar::finishLoad(bool error)
+{
+    const MemDataset& dosyatable = m_host.dataset(u"dosyatable");
+    m_host.setTabCaption(m_host.page(u"tabdosyalar"),
+                         QString::number(dosyatable.active() ? dosyatable.rowCount() : 0) +
+                             QStringLiteral("=Dosyalar"));
+    cxgriddosyalar->endLoad();
+    cxgriddosyalar->setEnabled(true);
+    if (BusyIndicator* busy = m_host.busyIndicator(u"gifdosyalar"))
+        busy->stop();
+    m_loading = false;
+    if (error)
+        ShowMessageDialog(kConnectionFailedMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK},
+                          TMsgDlgBtn::mbOK);
+    emit loadFinished(!error);
+}
+
+void TDosyalar::IndirClick()
+{
+    const int row = cxgriddosyalar->focusedRow();
+    if (row < 0 || m_loading)
+        return;
+    const qint32 sirano = cxgriddosyalar->value(row, u"SIRANO").toInt();
+    const QString aciklama = cxgriddosyalar->displayText(row, u"ACIKLAMA");
+    if (ShowMessageDialog(QStringLiteral("Belge: ") + aciklama + u'\n' +
+                              QStringLiteral("İndirmek İstiyor musunuz ?"),
+                          TMsgDlgType::mtConfirmation, {TMsgDlgBtn::mbYes, TMsgDlgBtn::mbNo},
+                          TMsgDlgBtn::mbYes) != TMsgDlgBtn::mbYes)
+        return;
+    const std::unique_ptr<Tbelgeindir> window =
+        Tbelgeindir::Yeni(m_host.window(), sirano, aciklama, m_host.sbilgi);
+    window->bag = m_host.bagc.clone();
+    if (openFile)
+        window->openFile = openFile;
+    if (folder)
+        window->folder = folder;
+    emit downloadWindowOpened(window.get());
+    window->exec();
+}
+
+} // namespace velun
