@@ -28,6 +28,8 @@ PACKAGES=(
   libpango1.0-dev libcairo2-dev libpangocairo-1.0-0 libcairo2
   # The demo data's notice pictures are written as JPEG by libjpeg, its banner as GIF by giflib.
   libjpeg-dev libgif-dev
+  # The server signs the client's installer and the client checks the signature (Ed25519).
+  libsodium-dev
 )
 if ((tests)); then
   # Independent readers for the spreadsheet export tests.
