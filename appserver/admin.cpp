@@ -4,6 +4,7 @@
 #include "appserver/catalogueimport.h"
 #include "appserver/demodata.h"
 #include "appserver/documentfiles.h"
+#include "appserver/installersign.h"
 #include "appserver/movementimport.h"
 #include "appserver/noticefiles.h"
 #include "appserver/pricing.h"
@@ -163,11 +164,15 @@ public:
         }
         if (command == u"version") {
             if (sub == u"set")
-                return versionSet(parseOptions(args, 2, {QStringLiteral("--db")}));
+                return versionSet(parseOptions(args, 2,
+                                               {QStringLiteral("--db"), QStringLiteral("--installer"),
+                                                QStringLiteral("--key"), QStringLiteral("--to")}));
             if (sub == u"show")
                 return versionShow(parseOptions(args, 2, {QStringLiteral("--db")}));
             throw UsageError{QStringLiteral("version set | show bekleniyor")};
         }
+        if (command == u"keygen")
+            return keygen(parseOptions(args, 1, {QStringLiteral("--public"), QStringLiteral("--secret")}));
         if (command == u"import-catalogue")
             return importCsv(parseOptions(args, 1, {QStringLiteral("--db")}));
         if (command == u"import-movements")
@@ -487,14 +492,45 @@ private:
     int versionSet(const Options& o)
     {
         if (o.positional.size() != 1)
-            throw UsageError{QStringLiteral("version set --db DOSYA SÜRÜM bekleniyor")};
+            throw UsageError{QStringLiteral("version set --db DOSYA SÜRÜM [--installer KURULUM-DOSYASI --key "
+                                            "GİZLİ-ANAHTAR --to İNDİRME-KLASÖRÜ] bekleniyor")};
         bool ok = false;
         const int version = o.positional.first().toInt(&ok);
         if (!ok || version < 1)
             throw UsageError{QStringLiteral("Sürüm pozitif bir tam sayı olmalı: %1").arg(o.positional.first())};
+        const bool withInstaller = o.has(QStringLiteral("--installer")) || o.has(QStringLiteral("--key")) ||
+                                   o.has(QStringLiteral("--to"));
+        QString installer, key, folder;
+        if (withInstaller) {
+            installer = required(o, QStringLiteral("--installer"), QStringLiteral("KURULUM-DOSYASI"));
+            key = required(o, QStringLiteral("--key"), QStringLiteral("GİZLİ-ANAHTAR"));
+            folder = required(o, QStringLiteral("--to"), QStringLiteral("İNDİRME-KLASÖRÜ"));
+        }
         const auto db = openStore(o, false);
+        // The installer goes in place before the clients are told: a client that sees the new
+        // version finds its installer and signature already there.
+        if (withInstaller) {
+            publishInstaller(installer, readSecretKeyFile(key), folder);
+            m_out << QStringLiteral("Kurulum dosyası yerinde: %1 (imzası %2)\n")
+                         .arg(QDir(folder).filePath(u"exe/"_qs + kInstallerName),
+                              QDir(folder).filePath(u"exe/"_qs + kInstallerName + kSignatureSuffix));
+        }
         db->setSetting(store::kClientVersionKey, QString::number(version));
         m_out << QStringLiteral("İstemci sürümü: %1\n").arg(version);
+        return 0;
+    }
+
+    int keygen(const Options& o)
+    {
+        noPositional(o);
+        const QString publicFile = required(o, QStringLiteral("--public"), QStringLiteral("AÇIK-ANAHTAR"));
+        const QString secretFile = required(o, QStringLiteral("--secret"), QStringLiteral("GİZLİ-ANAHTAR"));
+        for (const QString& f : {publicFile, secretFile}) {
+            if (QFileInfo::exists(f))
+                throw VelunError(QStringLiteral("Dosya zaten var, üzerine yazılmaz: %1").arg(f));
+        }
+        writeKeyFiles(generateKeyPair(), publicFile, secretFile);
+        m_out << QStringLiteral("Anahtar çifti yazıldı: %1 (açık), %2 (gizli)\n").arg(publicFile, secretFile);
         return 0;
     }
 
@@ -1413,7 +1449,12 @@ QString adminUsage()
         "  machine unregister --db DOSYA --id MAKİNE-NO\n"
         "                                           makine kaydını siler\n"
         "  machine list --db DOSYA                  kayıtlı makineleri listeler\n"
-        "  version set --db DOSYA SÜRÜM             istemcilerin olması gereken sürümü ayarlar\n"
+        "  version set --db DOSYA SÜRÜM [--installer KURULUM-DOSYASI --key GİZLİ-ANAHTAR --to İNDİRME-KLASÖRÜ]\n"
+        "                                           istemcilerin olması gereken sürümü ayarlar; --installer ile\n"
+        "                                           önce kurulum dosyasını imzalayıp indirme sunucusunun\n"
+        "                                           klasörüne koyar (exe/VelunSetup.exe ve exe/VelunSetup.exe.sig)\n"
+        "  keygen --public AÇIK-ANAHTAR --secret GİZLİ-ANAHTAR\n"
+        "                                           kurulum dosyalarını imzalamak için Ed25519 anahtar çifti üretir\n"
         "  version show --db DOSYA                  bu sürümü gösterir (varsayılan 13)\n"
         "  import-catalogue --db DOSYA KATALOG.csv  stok kalemlerini CSV dosyasından alır (ya hepsi ya hiçbiri)\n"
         "  mails list --db DOSYA                    kullanıcıların gönderdiği istek ve postaları gösterir\n"

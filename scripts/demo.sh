@@ -24,7 +24,13 @@ fi
 
 "$SERVER" serve --db "$DB" --listen 127.0.0.1 --port "$PORT" &
 SERVER_PID=$!
-trap 'kill "$SERVER_PID" 2>/dev/null || true' EXIT
+# The download host: an ordinary web server over the folder that "version set --installer" fills.
+WWW="$DATA/www"
+DOWNLOAD_PORT="${VELUN_DOWNLOAD_PORT:-9091}"
+mkdir -p "$WWW"
+python3 -m http.server "$DOWNLOAD_PORT" --bind 127.0.0.1 --directory "$WWW" >"$DATA/download-host.log" 2>&1 &
+HTTP_PID=$!
+trap 'kill "$SERVER_PID" "$HTTP_PID" 2>/dev/null || true' EXIT
 for _ in $(seq 1 50); do
   if (exec 3<>"/dev/tcp/127.0.0.1/$PORT") 2>/dev/null; then break; fi
   sleep 0.1
@@ -40,6 +46,12 @@ cat <<TXT
    Temsilci olarak denemek için:
      $SERVER machine register --db "$DB" --id "$MACHINE_ID" --user TEMSILCI
    (şifre yine 1234; bayiye dönmek için aynı komutta --user DEMO)
+   İndirme sunucusu: 127.0.0.1:$DOWNLOAD_PORT (klasör $WWW)
+   Güncellemeyi denemek için (demo anahtarıyla imzalı bir kurulum dosyası):
+     $ROOT/scripts/make-installer.sh "$DATA/VelunSetup-14.exe"
+     $SERVER version set --db "$DB" 14 --installer "$DATA/VelunSetup-14.exe" \\
+         --key "$ROOT/keys/demo/update-secret.key" --to "$WWW"
+   (geri almak için: $SERVER version set --db "$DB" 13)
 
 TXT
 
@@ -48,4 +60,7 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" && -z "${QT_QPA_PLATFORM:-}
   wait "$SERVER_PID"
   exit 0
 fi
-VELUN_SERVER_HOST=127.0.0.1 VELUN_SERVER_PORT="$PORT" "$CLIENT"
+# The demo's installer holds this same client (version 13): started again it would find the server's
+# version 14 and update once more, so the installer the demo client starts does not start it again.
+VELUN_SERVER_HOST=127.0.0.1 VELUN_SERVER_PORT="$PORT" VELUN_DOWNLOAD_HOST="127.0.0.1:$DOWNLOAD_PORT" \
+  VELUN_INSTALL_NO_START=1 "$CLIENT"

@@ -30,6 +30,8 @@ PACKAGES=(
   libjpeg-dev libgif-dev
   # The server delivers the outgoing mails to the distributor's relay over SMTP with libcurl.
   libcurl4-openssl-dev
+  # The server signs the client's installer and the client checks the signature (Ed25519).
+  libsodium-dev
 )
 if ((tests)); then
   # Independent readers for the spreadsheet export tests.

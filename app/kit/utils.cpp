@@ -288,16 +288,18 @@ TMsgDlgBtn ShowMessageDialog(const QString& text, TMsgDlgType kind, const TMsgDl
     return showBox(request, false);
 }
 
-void ShowStandardWarning(const QString& text)
+namespace {
+
+void showStandardBox(const QString& text, TMsgDlgType kind)
 {
     if (!onUiThread() && QCoreApplication::instance()) {
-        RunOnUiThreadAndWait([&] { ShowStandardWarning(text); });
+        RunOnUiThreadAndWait([&] { showStandardBox(text, kind); });
         return;
     }
     MessageDialogRequest request;
     request.text = text;
     request.caption = QGuiApplication::applicationDisplayName();
-    request.kind = TMsgDlgType::mtWarning;
+    request.kind = kind;
     request.buttons = {TMsgDlgBtn::mbOK};
     request.defaultButton = TMsgDlgBtn::mbOK;
     request.buttonCaptions = {MessageButtonCaption(TMsgDlgBtn::mbOK)};
@@ -309,6 +311,18 @@ void ShowStandardWarning(const QString& text)
         return;
     }
     showBox(request, true);
+}
+
+} // namespace
+
+void ShowStandardWarning(const QString& text)
+{
+    showStandardBox(text, TMsgDlgType::mtWarning);
+}
+
+void ShowStandardError(const QString& text)
+{
+    showStandardBox(text, TMsgDlgType::mtError);
 }
 
 MessageDialogHook setMessageDialogHook(MessageDialogHook hook)

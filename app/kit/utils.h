@@ -25,6 +25,8 @@ TMsgDlgBtn ShowMessageDialog(const QString& text, TMsgDlgType kind, const TMsgDl
 
 // The platform's plain warning box with one OK button (the login window's input checks).
 void ShowStandardWarning(const QString& text);
+// The platform's plain error box with one OK button (the update window's failure).
+void ShowStandardError(const QString& text);
 
 // What a message box would have shown; tests read it and answer instead of a person.
 struct MessageDialogRequest
@@ -35,7 +37,7 @@ struct MessageDialogRequest
     TMsgDlgButtons buttons;
     TMsgDlgBtn defaultButton = TMsgDlgBtn::mbOK;
     QList<QString> buttonCaptions; // in the order shown
-    bool standardWarning = false;
+    bool standardWarning = false;  // a plain box of the platform (warning or error), not ShowMessageDialog
 };
 using MessageDialogHook = std::function<std::optional<TMsgDlgBtn>(const MessageDialogRequest&)>;
 // Installed hook sees every dialog first; a returned button answers it without showing anything.

@@ -11,6 +11,7 @@
 #include "platform/processend.h"
 #include "server/connection.h"
 #include "tests/gui/support/mainwindowfixture.h"
+#include "tests/support/httphost.h"
 #include "tests/support/testserver.h"
 
 #include <QApplication>
@@ -92,6 +93,9 @@ class TestLogin : public QObject
     TSonucBilgisi m_sbilgi;
     // What the main window would offer: the customer selection opens through it.
     FeatureHost m_host{nullptr, m_bagc, m_sbilgi, nullptr, nullptr};
+    // The download host of the update window: it never answers, so the window stays until closed.
+    QTemporaryDir m_www;
+    test::HttpHost m_downloads{m_www.path()};
 
     std::unique_ptr<Tgirisform> openLogin(const QString& machine)
     {
@@ -124,6 +128,8 @@ private slots:
         platform::setPauseFunction([](std::chrono::milliseconds) {});
         InstallAccount(m_host);
         qputenv("VELUN_SERVER_HOST", "127.0.0.1");
+        m_downloads.setFault("/exe/VelunSetup.exe", test::HttpHost::Fault::Stall);
+        qputenv("VELUN_DOWNLOAD_HOST", m_downloads.hostAndPort().toUtf8());
     }
     void init()
     {

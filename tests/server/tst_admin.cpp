@@ -8,10 +8,12 @@
 #include "server/protocol/wire.h"
 #include "tests/support/adminrun.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sodium.h>
 
 using namespace velun;
 using namespace velun::appserver;
@@ -111,6 +113,27 @@ private slots:
         QTest::newRow("version set to a word") << QStringList{QStringLiteral("version"), QStringLiteral("set"), db, x,
                                                               QStringLiteral("on üç")};
         QTest::newRow("version set to 0") << QStringList{QStringLiteral("version"), QStringLiteral("set"), db, x, QStringLiteral("0")};
+        QTest::newRow("version set with an installer but no key")
+            << QStringList{QStringLiteral("version"),
+                           QStringLiteral("set"),
+                           db,
+                           x,
+                           QStringLiteral("14"),
+                           QStringLiteral("--installer"),
+                           QStringLiteral("a.exe"),
+                           QStringLiteral("--to"),
+                           QStringLiteral("www")};
+        QTest::newRow("version set with a key but no installer") << QStringList{QStringLiteral("version"),
+                                                                                QStringLiteral("set"),
+                                                                                db,
+                                                                                x,
+                                                                                QStringLiteral("14"),
+                                                                                QStringLiteral("--key"),
+                                                                                QStringLiteral("k"),
+                                                                                QStringLiteral("--to"),
+                                                                                QStringLiteral("www")};
+        QTest::newRow("keygen without the secret file")
+            << QStringList{QStringLiteral("keygen"), QStringLiteral("--public"), QStringLiteral("p.key")};
         QTest::newRow("import without a file") << QStringList{QStringLiteral("import-catalogue"), db, x};
         QTest::newRow("mails without action") << QStringList{QStringLiteral("mails"), db, x};
     }
@@ -136,6 +159,8 @@ private slots:
                                  "machine unregister",
                                  "version set",
                                  "version show",
+                                 "keygen",
+                                 "--installer",
                                  "import-catalogue",
                                  "import-movements",
                                  "mails list",
@@ -268,6 +293,78 @@ private slots:
         r = admin({QStringLiteral("version"), QStringLiteral("show"), QStringLiteral("--db"), m_db});
         QCOMPARE(r.out, QStringLiteral("15\n"));
         EXPECT_EXIT(admin({QStringLiteral("version"), QStringLiteral("set"), QStringLiteral("--db"), m_db, QStringLiteral("13")}), 0);
+    }
+
+    // keygen makes a key pair; version set signs the installer with it and puts both files where
+    // the download host serves them, before the clients are told the new version.
+    void versionSetPutsTheSignedInstallerInPlace()
+    {
+        const QString pub = file(QStringLiteral("update-public.key"));
+        const QString secret = file(QStringLiteral("update-secret.key"));
+        const QString www = file(QStringLiteral("www"));
+        const QString installer = file(QStringLiteral("VelunSetup-14.exe"));
+        EXPECT_EXIT(admin({QStringLiteral("keygen"), QStringLiteral("--public"), pub,
+                           QStringLiteral("--secret"), secret}),
+                    0);
+        QVERIFY(!(QFile(secret).permissions() & (QFile::ReadGroup | QFile::ReadOther)));
+        // A second keygen never overwrites a key.
+        EXPECT_EXIT(admin({QStringLiteral("keygen"), QStringLiteral("--public"), pub,
+                           QStringLiteral("--secret"), secret}),
+                    1);
+        QByteArray bytes(100000, '\0');
+        for (qsizetype i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>(i % 253);
+        {
+            QFile f(installer);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        const QStringList set{QStringLiteral("version"), QStringLiteral("set"), QStringLiteral("--db"), m_db};
+        const QStringList placing{QStringLiteral("--key"), secret, QStringLiteral("--to"), www};
+
+        // A missing installer fails before the version changes.
+        Run r = admin(set +
+                      QStringList{QStringLiteral("14"), QStringLiteral("--installer"),
+                                  file(QStringLiteral("none.exe"))} +
+                      placing);
+        EXPECT_EXIT(r, 1);
+        QCOMPARE(admin({QStringLiteral("version"), QStringLiteral("show"), QStringLiteral("--db"), m_db}).out,
+                 QStringLiteral("13\n"));
+        // A public key file is no secret key.
+        r = admin(set + QStringList{QStringLiteral("14"), QStringLiteral("--installer"), installer,
+                                    QStringLiteral("--key"), pub, QStringLiteral("--to"), www});
+        EXPECT_EXIT(r, 1);
+        QVERIFY(!QFile::exists(www + QStringLiteral("/exe/VelunSetup.exe")));
+
+        r = admin(set + QStringList{QStringLiteral("14"), QStringLiteral("--installer"), installer} +
+                  placing);
+        EXPECT_EXIT(r, 0);
+        QCOMPARE(admin({QStringLiteral("version"), QStringLiteral("show"), QStringLiteral("--db"), m_db}).out,
+                 QStringLiteral("14\n"));
+        QFile placed(www + QStringLiteral("/exe/VelunSetup.exe"));
+        QVERIFY(placed.open(QIODevice::ReadOnly));
+        QCOMPARE(placed.readAll(), bytes);
+        QFile sig(www + QStringLiteral("/exe/VelunSetup.exe.sig"));
+        QVERIFY(sig.open(QIODevice::ReadOnly));
+        const QByteArray signature = sig.readAll();
+        QFile pubFile(pub);
+        QVERIFY(pubFile.open(QIODevice::ReadOnly));
+        const QByteArray publicKey = QByteArray::fromHex(pubFile.readAll().trimmed());
+        QCOMPARE(publicKey.size(), qsizetype(crypto_sign_PUBLICKEYBYTES));
+        QCOMPARE(signature.size(), qsizetype(crypto_sign_BYTES));
+        QVERIFY(sodium_init() >= 0);
+        const auto verify = [&](const QByteArray& data) {
+            return crypto_sign_verify_detached(
+                       reinterpret_cast<const unsigned char*>(signature.constData()),
+                       reinterpret_cast<const unsigned char*>(data.constData()),
+                       static_cast<unsigned long long>(data.size()),
+                       reinterpret_cast<const unsigned char*>(publicKey.constData())) == 0;
+        };
+        QVERIFY(verify(bytes));
+        QByteArray changed = bytes;
+        changed[5000] = static_cast<char>(changed[5000] ^ 1);
+        QVERIFY(!verify(changed));
+        EXPECT_EXIT(admin(set + QStringList{QStringLiteral("13")}), 0);
     }
 
     void importCatalogue()
