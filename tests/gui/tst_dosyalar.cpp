@@ -1,6 +1,7 @@
-// The tab "Dosyalar" against the real server: the list and its counted caption, the download window
-// with its progress line, the document saved whole on the desktop and opened, and what a short
-// stream, an empty document, a "Hayır" and a hostile file name leave behind.
+// The tab "Dosyalar" against the real server and the documents the admin command line publishes: the
+// list and its counted caption, the download window with its progress line, the document saved whole on
+// the desktop and opened, and what a short stream, a lost stored copy, a "Hayır" and a hostile file name
+// leave behind.
 #include "account/dosyalar.h"
 #include "account/tbelgeindir.h"
 #include "app/kit/busyindicator.h"
@@ -10,6 +11,8 @@
 #include "server/dataset.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
+#include "tests/support/adminrun.h"
+#include "tests/support/replytable.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -19,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -28,46 +32,14 @@ using namespace velun;
 
 namespace {
 
+// A document a case publishes, and what the list and the download must give back.
 struct Document
 {
-    qint32 sirano = 0;
     QString aciklama;
     QString adi;
     QByteArray bytes;
+    int sirano = 0; // given when published
 };
-
-using Documents = std::shared_ptr<QList<Document>>;
-
-// The documents a case publishes, served by DosyaListesi and BelgeIndir of the case's server.
-void serveDocuments(test::TestServer& server, const Documents& documents)
-{
-    appserver::Dispatcher& d = server.dispatcher();
-    d.add(u"DosyaListesi"_qs,
-          [documents](appserver::CallContext&, const appserver::Args&, appserver::Reply& r) {
-              TableData t;
-              t.columns = {{u"SIRANO"_qs, FieldType::Int32},
-                           {u"ACIKLAMA"_qs, FieldType::Text},
-                           {u"DOSYAYOL"_qs, FieldType::Text}};
-              for (const Document& doc : *documents)
-                  t.rows.push_back({doc.sirano, doc.aciklama, doc.adi});
-              r.result(wire::table(t));
-          });
-    d.add(u"BelgeIndir"_qs,
-          [documents](appserver::CallContext&, const appserver::Args& a, appserver::Reply& r) {
-              const qint32 sirano = a.int32(u"sirano");
-              for (const Document& doc : *documents) {
-                  if (doc.sirano == sirano) {
-                      r.out(u"size"_qs, wire::int64(doc.bytes.size()));
-                      r.out(u"adi"_qs, wire::text(doc.adi));
-                      r.result(wire::stream(doc.bytes));
-                      return;
-                  }
-              }
-              r.out(u"size"_qs, wire::int64(0));
-              r.out(u"adi"_qs, wire::text(QString()));
-              r.result(wire::stream(QByteArray()));
-          });
-}
 
 QByteArray documentBytes(qint64 size)
 {
@@ -107,12 +79,56 @@ class TestDosyalar : public QObject
 
     test::MainWindowFixture m_gui;
     QTemporaryDir m_root;
+    QTemporaryDir m_sources; // the files the staff publish
     QString m_desktop;
-    Documents m_documents;
+    QList<Document> m_documents;
 
     std::unique_ptr<TForm1> form()
     {
         return m_gui.mainWindow(test::User::dealer(), {.size = QSize(1344, 662)});
+    }
+
+    test::AdminRun admin(QStringList args)
+    {
+        args.insert(2, m_gui.server().databasePath());
+        args.insert(2, u"--db"_qs);
+        return test::runAdminCommand(args);
+    }
+
+    // Publishes the document with the admin command line, as the distributor's staff do.
+    bool publish(Document& doc)
+    {
+        QFile file(m_sources.filePath(doc.adi));
+        if (!file.open(QIODevice::WriteOnly) || file.write(doc.bytes) != doc.bytes.size())
+            return false;
+        file.close();
+        const test::AdminRun r =
+            admin({u"document"_qs, u"add"_qs, u"--file"_qs, file.fileName(), u"--title"_qs, doc.aciklama});
+        if (r.code != 0) {
+            qWarning("%s", qUtf8Printable(r.err));
+            return false;
+        }
+        doc.sirano =
+            test::scalar(m_gui.server().database().connection(), u"SELECT MAX(SIRANO) FROM dosyalar"_qs)
+                .toInt();
+        return doc.sirano > 0;
+    }
+
+    bool withdrawAll()
+    {
+        for (const appserver::store::Document& d : m_gui.server().database().activeDocuments())
+            if (admin({u"document"_qs, u"withdraw"_qs, u"--id"_qs, QString::number(d.number)}).code != 0)
+                return false;
+        return true;
+    }
+
+    // The stored copy of a published document, which the server checks before it sends it.
+    QString storedFile(const Document& doc)
+    {
+        const QString stored = test::scalar(m_gui.server().database().connection(),
+                                            u"SELECT DEPO FROM dosyalar WHERE SIRANO = ?"_qs, {doc.sirano})
+                                   .toString();
+        return m_gui.server().databasePath() + u".belgeler/"_qs + stored;
     }
 
     static TDosyalar& tab(TForm1& f) { return *f.host()->feature<TDosyalar>(); }
@@ -182,12 +198,15 @@ private slots:
         m_gui.startCase();
         QDir(m_root.filePath(u"ev"_qs)).removeRecursively();
         QVERIFY(QDir().mkpath(m_desktop));
-        m_documents = std::make_shared<QList<Document>>(QList<Document>{
-            {7, u"2026 Fiyat Listesi"_qs, u"Fiyat Listesi 2026.pdf"_qs, documentBytes(2621440)},
-            {9, u"Boş belge"_qs, u"bos.pdf"_qs, QByteArray()},
-            {11, u"Kampanya broşürü"_qs, u"../../.bashrc"_qs, documentBytes(3000)},
-        });
-        serveDocuments(m_gui.server(), m_documents);
+        // The demo's own documents go; the case's are published in the list's order.
+        QVERIFY(withdrawAll());
+        m_documents = {
+            {u"2026 Fiyat Listesi"_qs, u"Fiyat Listesi 2026.pdf"_qs, documentBytes(2621440)},
+            {u"Depoda kaybolan belge"_qs, u"kayip.pdf"_qs, documentBytes(1000)},
+            {u"Kampanya broşürü"_qs, u"kampanya.pdf"_qs, documentBytes(3000)},
+        };
+        for (Document& doc : m_documents)
+            QVERIFY(publish(doc));
     }
     void cleanup() { m_gui.endCase(); }
 
@@ -205,13 +224,14 @@ private slots:
         QCOMPARE(grid.value(0, u"ACIKLAMA"), QVariant(u"2026 Fiyat Listesi"_qs));
         QVERIFY(!f->gifdosyalar->isRunning());
 
-        m_documents->append({12, u"Yeni katalog"_qs, u"katalog.pdf"_qs, documentBytes(10)});
+        Document added{u"Yeni katalog"_qs, u"katalog.pdf"_qs, documentBytes(10)};
+        QVERIFY(publish(added));
         f->sPageControl1->setCurrentWidget(f->ssepet);
         QVERIFY(test::waitForIdleBackgroundTasks());
         QVERIFY(showTab(*f));
         QCOMPARE(caption(*f), u"4=Dosyalar"_qs);
 
-        m_documents->clear();
+        QVERIFY(withdrawAll());
         QVERIFY(showTab(*f));
         QCOMPARE(caption(*f), u"0=Dosyalar"_qs);
     }
@@ -240,21 +260,21 @@ private slots:
         QCOMPARE(opened, QStringList{path});
         QFile saved(path);
         QVERIFY(saved.open(QIODevice::ReadOnly));
-        QCOMPARE(saved.readAll(), m_documents->at(0).bytes);
+        QCOMPARE(saved.readAll(), m_documents.at(0).bytes);
         QCOMPARE(dialogs.texts(), QStringList{u"Belge: 2026 Fiyat Listesi\nİndirmek İstiyor musunuz ?"_qs});
         QCOMPARE(dialogs.last().kind, TMsgDlgType::mtConfirmation);
         QCOMPARE(dialogs.last().defaultButton, TMsgDlgBtn::mbYes);
     }
 
-    // A stream shorter than its announced size and a size of 0 save nothing, open nothing, and leave
-    // the window waiting for "Kapat".
+    // A stream shorter than its announced size, and a document whose stored copy is gone (the server
+    // answers size 0), save nothing, open nothing, and leave the window waiting for "Kapat".
     void failedDownloadsLeaveNoFile_data()
     {
         QTest::addColumn<int>("row");
         QTest::addColumn<bool>("shortStream");
         QTest::addColumn<QString>("bilgi");
         QTest::newRow("one byte short") << 0 << true << u"Belge İndirimede Hata"_qs;
-        QTest::newRow("size 0") << 1 << false << QString();
+        QTest::newRow("stored copy gone: size 0") << 1 << false << QString();
     }
     void failedDownloadsLeaveNoFile()
     {
@@ -267,6 +287,8 @@ private slots:
         QStringList opened;
         tab(*f).openFile = [&opened](const QString& path) { opened << path; };
         m_gui.server().faults().shortNextStream = shortStream;
+        if (!shortStream)
+            QVERIFY(QFile::remove(storedFile(m_documents.at(row))));
         const Attempt attempt = download(*f, row);
         QVERIFY(attempt.opened);
         QVERIFY(!attempt.saved);
@@ -291,9 +313,17 @@ private slots:
         QCOMPARE(m_gui.server().dispatcher().calls(u"BelgeIndir"_qs), 0);
     }
 
-    // A name that climbs out of the folder and hides the file lands on the desktop, visible.
+    // A name that climbs out of the folder and hides the file lands on the desktop, visible. The store
+    // refuses such a name, so the case's server answers as a foreign or damaged one would.
     void serverNameClimbingOutLandsOnTheDesktop()
     {
+        const QByteArray bytes = documentBytes(3000);
+        m_gui.server().dispatcher().add(
+            u"BelgeIndir"_qs, [bytes](appserver::CallContext&, const appserver::Args&, appserver::Reply& r) {
+                r.out(u"size"_qs, wire::int64(bytes.size()));
+                r.out(u"adi"_qs, wire::text(u"../../.bashrc"_qs));
+                r.result(wire::stream(bytes));
+            });
         auto f = form();
         QVERIFY(showTab(*f));
         test::MessageDialogRecorder dialogs;
@@ -304,6 +334,9 @@ private slots:
         QCOMPARE(filesUnder(m_root.path()),
                  (QStringList{u"ayar/user-dirs.dirs"_qs, u"ev/Masaüstü/belge.bashrc"_qs}));
         QCOMPARE(opened, QStringList{QDir(m_desktop).filePath(u"belge.bashrc"_qs)});
+        QFile saved(QDir(m_desktop).filePath(u"belge.bashrc"_qs));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bytes);
     }
 };
 
