@@ -49,6 +49,7 @@ TDosyalar::TDosyalar(FeatureHost& host) : QObject(&host), m_host(host)
     cxgriddosyalar->setDataset(&host.dataset(u"dosyatable"));
     cxgriddosyalar->setRowHeight(45);
     cxgriddosyalar->setHeaderHeight(40);
+    cxgriddosyalar->setColumnFiltering(false);
     layout->addWidget(cxgriddosyalar);
     connect(cxgriddosyalar, &VelunGrid::buttonClicked, this, [this](const QString& key, int row) {
         if (key != kIndirColumn || row < 0)

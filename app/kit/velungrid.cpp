@@ -125,7 +125,8 @@ public:
     // the caption has the whole width the rest of the time.
     bool filterButtonShown(int logicalIndex) const
     {
-        return logicalIndex == m_hovered || m_grid->m_proxy->hasFilter(logicalIndex);
+        return m_grid->m_columnFiltering &&
+               (logicalIndex == m_hovered || m_grid->m_proxy->hasFilter(logicalIndex));
     }
 
 protected:
@@ -173,7 +174,7 @@ protected:
         const int logical = logicalIndexAt(event->position().toPoint());
         if (event->button() == Qt::LeftButton && logical >= 0) {
             const QRect section(sectionViewportPosition(logical), 0, sectionSize(logical), height());
-            if (section.width() > kFilterButtonWidth * 2 &&
+            if (m_grid->m_columnFiltering && section.width() > kFilterButtonWidth * 2 &&
                 filterButtonRect(section).contains(event->position().toPoint())) {
                 m_grid->showFilterMenu(logical, mapToGlobal(QPoint(section.left(), height())));
                 event->accept();
@@ -814,6 +815,12 @@ QMenu* VelunGrid::createFilterMenu(QStringView key, QWidget* parent)
                 [this, column, value] { setColumnFilter(column, {value}); });
     }
     return menu;
+}
+
+void VelunGrid::setColumnFiltering(bool on)
+{
+    m_columnFiltering = on;
+    m_header->viewport()->update();
 }
 
 void VelunGrid::showFilterMenu(int column, const QPoint& globalPos)

@@ -83,6 +83,9 @@ public:
     void setAutoColumnWidth(bool on);
     void setContextMenu(QMenu* menu);
     void setIncrementalSearch(bool on) { m_incrementalSearch = on; }
+    // Off: the headers show no filter button and offer no filter menu (filters set in code still apply).
+    void setColumnFiltering(bool on);
+    bool columnFiltering() const { return m_columnFiltering; }
     // Typed text jumps to the first row (from the focused one) whose focused cell starts with it.
     bool incrementalSearch(const QString& text);
 
@@ -174,6 +177,7 @@ private:
     bool m_loading = false;
     bool m_autoWidth = false;
     bool m_incrementalSearch = true;
+    bool m_columnFiltering = true;
     bool m_focusRect = true;
     QTimer m_relayout;
     bool m_rowsFitContent = false;

@@ -221,6 +221,7 @@ private slots:
         QVERIFY(!grid.customizableColumns().contains(u"SIRANO"_qs));
         QVERIFY(!grid.customizableColumns().contains(u"DOSYAYOL"_qs));
         QCOMPARE(grid.rowHeight(), 45);
+        QVERIFY(!grid.columnFiltering());
         QCOMPARE(grid.value(0, u"ACIKLAMA"), QVariant(u"2026 Fiyat Listesi"_qs));
         QVERIFY(!f->gifdosyalar->isRunning());
 

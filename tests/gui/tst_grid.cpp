@@ -98,6 +98,7 @@ private slots:
     void footerFollowsFilter();
     void filterValuesAreDistinctSortedAndBounded();
     void filterMenuSetsAndClears();
+    void headerFilterButtonFollowsColumnFiltering();
     void headerFilterButtonOpensTheValueList();
 
     void weightedWidths_data();
@@ -297,6 +298,32 @@ void TestGrid::filterValuesAreDistinctSortedAndBounded()
     grid.setColumns({col(QStringLiteral("NO"))});
     grid.setDataset(&many);
     QCOMPARE(grid.filterValues(u"NO").size(), 1000);
+}
+
+// A press on a header's filter button opens the filter menu; a grid without column filtering opens none
+// and takes the press as a click on the header.
+void TestGrid::headerFilterButtonFollowsColumnFiltering()
+{
+    for (const bool filtering : {true, false}) {
+        MemDataset data;
+        fillBasket(data);
+        VelunGrid grid;
+        grid.setColumns(basketColumns());
+        grid.setDataset(&data);
+        grid.setColumnFiltering(filtering);
+        grid.resize(800, 300);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+        QHeaderView* header = grid.view()->horizontalHeader();
+        const int column = grid.columnIndex(u"KOD");
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column) - 4;
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, QPoint(right, header->height() / 2));
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QCOMPARE(menu != nullptr, filtering);
+        if (menu)
+            menu->close();
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, QPoint(right, header->height() / 2));
+    }
 }
 
 void TestGrid::filterMenuSetsAndClears()
