@@ -6,7 +6,7 @@
 #   PROGRAM  the client to pack (default: build/app/velun-b2b). Qt and the other shared libraries
 #            come from the distribution's packages, as for a build from source.
 #
-# The installer: sh VelunSetup.exe [--silent | /silent] [--prefix DIR]
+# The installer: sh VelunSetup.exe [--silent | /silent] [--prefix=DIR]
 #   installs into DIR (default ~/.local/opt/velun) replacing the program there, links ~/.local/bin/velun-b2b;
 #   without --silent it asks first; with --silent it asks nothing and starts the new program afterwards
 #   (not when VELUN_INSTALL_NO_START is set: the demo, whose installer holds the same version).
@@ -22,7 +22,7 @@ install -m 755 "$PROGRAM" "$STAGE/velun-b2b"
 
 cat >"$OUTPUT" <<'SCRIPT'
 #!/bin/sh
-# VELUN B2B Programı kurulumu. Kullanım: sh VelunSetup.exe [--silent | /silent] [--prefix KLASÖR]
+# VELUN B2B Programı kurulumu. Kullanım: sh VelunSetup.exe [--silent | /silent] [--prefix=KLASÖR]
 set -eu
 silent=0
 prefix="${HOME}/.local/opt/velun"
@@ -41,6 +41,8 @@ fi
 line=$(awk '/^__VELUN_PAYLOAD__$/ { print NR + 1; exit }' "$0")
 mkdir -p "$(dirname "$prefix")"
 new=$(mktemp -d "$prefix.new.XXXXXX")
+# A damaged or cut download leaves the installed program as it was and no half-unpacked copy.
+trap 'rm -rf "$new"' EXIT
 tail -n +"$line" "$0" | tar -xzf - -C "$new"
 chmod 755 "$new"
 rm -rf "$prefix.old"
