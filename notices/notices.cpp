@@ -58,15 +58,10 @@ void setAcilisAdet(StartupTaskContext& context, qint32 adet)
 class BannerPlayer : public QObject
 {
 public:
-    BannerPlayer(QLabel* area, const QByteArray& bytes) : QObject(area), m_area(area)
+    BannerPlayer(QLabel* area, const QByteArray& bytes) : QObject(area), m_area(area), m_bytes(bytes)
     {
-        m_buffer.setData(bytes);
-        m_buffer.open(QIODevice::ReadOnly);
-        m_movie = new QMovie(&m_buffer, QByteArrayLiteral("gif"), this);
-        m_movie->setCacheMode(QMovie::CacheAll); // every frame decoded once, however often it loops
+        m_movie = newMovie();
     }
-    // The movie goes before the bytes it reads; the area holds it by a guarded pointer.
-    ~BannerPlayer() override { delete m_movie; }
 
     bool playable()
     {
@@ -77,7 +72,7 @@ public:
     }
     void play()
     {
-        fit();
+        m_movie->setScaledSize(fittingSize());
         m_area->setMovie(m_movie);
         m_area->installEventFilter(this);
         m_movie->start();
@@ -88,23 +83,50 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_area && event->type() == QEvent::Resize)
-            fit();
+            refit();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    void fit()
+    // Each movie reads its own buffer over the bytes, and takes it along when it goes.
+    QMovie* newMovie()
+    {
+        auto* movie = new QMovie(this);
+        auto* buffer = new QBuffer(movie);
+        buffer->setData(m_bytes);
+        buffer->open(QIODevice::ReadOnly);
+        movie->setFormat(QByteArrayLiteral("gif"));
+        movie->setDevice(buffer);
+        movie->setCacheMode(QMovie::CacheAll); // every frame decoded once, however often it loops
+        return movie;
+    }
+
+    QSize fittingSize() const
     {
         QSize size = m_natural;
         const QSize room = m_area->contentsRect().size();
         if (!room.isEmpty() && (size.width() > room.width() || size.height() > room.height()))
             size.scale(room, Qt::KeepAspectRatio);
-        if (m_movie->scaledSize() != size)
-            m_movie->setScaledSize(size);
+        return size;
+    }
+
+    // The cached frames keep the size they were decoded at, and would be shown stretched at another:
+    // a new size gets a new movie.
+    void refit()
+    {
+        const QSize size = fittingSize();
+        if (m_movie->scaledSize() == size)
+            return;
+        QMovie* old = m_movie;
+        m_movie = newMovie();
+        m_movie->setScaledSize(size);
+        m_area->setMovie(m_movie);
+        m_movie->start();
+        delete old;
     }
 
     QLabel* m_area;
-    QBuffer m_buffer;
+    QByteArray m_bytes;
     QMovie* m_movie = nullptr;
     QSize m_natural;
 };

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QHeaderView>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMovie>
@@ -492,6 +493,40 @@ private slots:
         QCOMPARE(movie->frameCount(), 2);
         const int first = movie->currentFrameNumber();
         QTRY_VERIFY_WITH_TIMEOUT(movie->currentFrameNumber() != first, 5000); // it really animates
+    }
+
+    // A banner first played in a narrow window, then shown in a wide one, shows every frame at its
+    // full size as the GIF has it: no frame stays as it was drawn for the narrow area.
+    void bannerFramesSharpAfterWidening()
+    {
+        QSqlQuery q(m_gui.server().database().connection());
+        QVERIFY(q.exec(u"SELECT RESIM FROM bannerlar WHERE AKTIF = 1 ORDER BY SIRA"_qs) && q.next());
+        const QByteArray gif = q.value(0).toByteArray();
+        QList<QImage> frames;
+        QBuffer source;
+        source.setData(gif);
+        QImageReader reader(&source, "gif");
+        while (reader.canRead())
+            frames << reader.read().convertToFormat(QImage::Format_RGB32);
+        QVERIFY(frames.size() > 1);
+
+        auto f = m_gui.mainWindow(test::User::dealer(), {.size = QSize(820, 600)});
+        QVERIFY(!runStep(*f, u"BannerREsimAl"_qs));
+        QMovie* movie = f->RxGIFAnimator1->movie();
+        QVERIFY(movie);
+        QVERIFY(movie->scaledSize().width() < frames.first().width()); // narrow: the banner is shrunk
+        movie->setPaused(true); // the frames are stepped through here, not by the clock
+        for (int i = 0; i < frames.size(); ++i)
+            QVERIFY(movie->jumpToFrame(i));
+
+        f->resize(1344, 662);
+        QTRY_VERIFY(f->RxGIFAnimator1->movie()->scaledSize() == frames.first().size());
+        movie = f->RxGIFAnimator1->movie();
+        movie->setPaused(true);
+        for (int i = 0; i < frames.size(); ++i) {
+            QVERIFY(movie->jumpToFrame(i));
+            QCOMPARE(movie->currentImage().convertToFormat(QImage::Format_RGB32), frames.at(i));
+        }
     }
 
     // --- announcements tab ---------------------------------------------------------------------------
