@@ -1,8 +1,10 @@
 #include "appserver/dispatcher.h"
 
+#include "server/protocol/frame.h"
 #include "server/protocol/json.h"
 
 #include <QThread>
+#include <algorithm>
 
 namespace velun::appserver {
 namespace {
@@ -113,6 +115,15 @@ void Reply::result(json::Value tagged)
     m_values.push_back(wire::OrdinalValue{m_signature.resultOrdinal(), std::move(tagged)});
 }
 
+void Reply::result(std::unique_ptr<StreamSource> stream)
+{
+    if (m_signature.result != ParamKind::Stream || !stream)
+        throw HandlerFault(
+            QStringLiteral("%1: işleyici akış olmayan bir sonucu akış olarak verdi").arg(m_signature.name));
+    result(wire::stream(QByteArray())); // its bytes go in when the reply is written
+    m_stream = std::move(stream);
+}
+
 void Dispatcher::add(const QString& method, Handler handler)
 {
     if (!findMethod(method))
@@ -151,14 +162,16 @@ int Dispatcher::calls(const QString& method) const
     return m_calls.value(method);
 }
 
-json::Value Dispatcher::handleValue(const QByteArray& payload)
+Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, bool keepStream)
 {
     try {
         wire::Request request = wire::parseRequest(json::parse(payload));
         const MethodSignature* signature = findMethod(request.method);
         if (!signature)
-            return wire::makeErrorReply(QStringLiteral("EUnknownMethod"),
-                                        QStringLiteral("Bilinmeyen sunucu yöntemi: %1").arg(request.method));
+            return Answer{
+                wire::makeErrorReply(QStringLiteral("EUnknownMethod"),
+                                     QStringLiteral("Bilinmeyen sunucu yöntemi: %1").arg(request.method)),
+                nullptr};
         {
             QMutexLocker lock(&m_callsMutex);
             ++m_calls[request.method];
@@ -168,34 +181,80 @@ json::Value Dispatcher::handleValue(const QByteArray& payload)
             throw BusinessError(QStringLiteral("Sınama için üretilmiş sunucu hatası"));
         const auto it = m_handlers.constFind(request.method);
         if (it == m_handlers.constEnd())
-            return wire::makeErrorReply(QStringLiteral("ENotImplemented"),
-                                        QStringLiteral("%1 bu sunucuda henüz yok").arg(request.method));
+            return Answer{
+                wire::makeErrorReply(QStringLiteral("ENotImplemented"),
+                                     QStringLiteral("%1 bu sunucuda henüz yok").arg(request.method)),
+                nullptr};
         CallContext ctx{m_store};
         Args args(*signature, request.params);
         Reply reply(*signature);
         (*it)(ctx, args, reply);
         std::vector<wire::OrdinalValue> values = reply.take();
+        std::unique_ptr<StreamSource> stream = reply.takeStream();
+        const int resultOrdinal = signature->resultOrdinal();
+        // The result after the out parameters (docs/protocol.md, "Reply"): a stream's text ends the reply.
+        if (stream)
+            std::stable_partition(values.begin(), values.end(),
+                                  [&](const wire::OrdinalValue& ov) { return ov.ordinal != resultOrdinal; });
+        if (stream &&
+            (!keepStream || m_faults.shortNextStream.load() || m_faults.wrongKindNextReply.load())) {
+            const QByteArray bytes = readWhole(*stream); // the test faults alter the bytes in memory
+            stream.reset();
+            for (wire::OrdinalValue& ov : values)
+                if (ov.ordinal == resultOrdinal)
+                    ov.value = wire::stream(bytes);
+        }
         applyValueFaults(m_faults, *signature, values);
-        return wire::makeReply(std::move(values));
+        return {wire::makeReply(std::move(values)), std::move(stream)};
     } catch (const json::ParseError& e) {
-        return wire::makeErrorReply(QStringLiteral("EProtocolError"), QString::fromUtf8(e.what()));
+        return Answer{wire::makeErrorReply(QStringLiteral("EProtocolError"), QString::fromUtf8(e.what())),
+                      nullptr};
     } catch (const HandlerFault& e) {
         // A fault of this server's code, not of the request: said on the console as well.
         qCritical("velun-server: %s", qUtf8Printable(e.message()));
-        return wire::makeErrorReply(e.className(), e.message());
+        return Answer{wire::makeErrorReply(e.className(), e.message()), nullptr};
     } catch (const VelunError& e) {
-        return wire::makeErrorReply(e.className(), e.message());
+        return Answer{wire::makeErrorReply(e.className(), e.message()), nullptr};
     } catch (const std::exception& e) {
-        return wire::makeErrorReply(QStringLiteral("Exception"), QString::fromUtf8(e.what()));
+        return Answer{wire::makeErrorReply(QStringLiteral("Exception"), QString::fromUtf8(e.what())),
+                      nullptr};
     }
 }
 
 QByteArray Dispatcher::handle(const QByteArray& payload)
 {
     try {
-        return json::write(handleValue(payload));
+        return json::write(handleValue(payload, false).value);
     } catch (const std::exception& e) {
         return json::write(wire::makeErrorReply(QStringLiteral("Exception"), QString::fromUtf8(e.what())));
+    }
+}
+
+ReplyFrame Dispatcher::handleFrame(const QByteArray& payload)
+{
+    try {
+        Answer answer = handleValue(payload, true);
+        QByteArray text = json::write(answer.value);
+        if (!answer.stream)
+            return ReplyFrame(wire::encodeFrame(text));
+        // The stream's value was written empty and last: the text ends with its two quotes and the
+        // closing brackets, and the base64 goes between the quotes.
+        static const QByteArray kEnd = QByteArrayLiteral("\"kind\":\"stream\",\"value\":\"\"}]}");
+        if (!text.endsWith(kEnd))
+            throw HandlerFault(QStringLiteral("Akış sonucu yanıtın sonunda değil"));
+        const qsizetype split = text.size() - 4; // after the opening quote
+        ReplyFrame frame(text.left(split), std::move(answer.stream), text.mid(split));
+        if (frame.size() - wire::kPrefixSize > wire::kDefaultMaxFrame)
+            throw HandlerFault(QStringLiteral("Yanıt çerçeve sınırını aşıyor: %1 bayt").arg(frame.size()));
+        if (m_faults.beforeStreamBlock)
+            frame.setBeforeBlock(m_faults.beforeStreamBlock);
+        return frame;
+    } catch (const HandlerFault& e) {
+        qCritical("velun-server: %s", qUtf8Printable(e.message()));
+        return ReplyFrame(wire::encodeFrame(json::write(wire::makeErrorReply(e.className(), e.message()))));
+    } catch (const std::exception& e) {
+        return ReplyFrame(wire::encodeFrame(
+            json::write(wire::makeErrorReply(QStringLiteral("Exception"), QString::fromUtf8(e.what())))));
     }
 }
 

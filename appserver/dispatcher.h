@@ -2,6 +2,7 @@
 // Turns one request payload into one reply payload: parse, look the method up in the catalogue,
 // check the parameters against its kinds, run the handler, map every failure to an error reply.
 
+#include "appserver/replyframe.h"
 #include "appserver/store/store.h"
 #include "server/protocol/baglantiu.h"
 #include "server/protocol/methodcatalogue.h"
@@ -64,11 +65,16 @@ public:
     // Out parameter by its name in the catalogue.
     void out(const QString& name, json::Value tagged);
     void result(json::Value tagged);
+    // A stream result whose bytes are read from the source while the reply is written
+    // (appserver/replyframe.h): the method's result must be a stream.
+    void result(std::unique_ptr<StreamSource> stream);
     std::vector<wire::OrdinalValue> take() { return std::move(m_values); }
+    std::unique_ptr<StreamSource> takeStream() { return std::move(m_stream); }
 
 private:
     const MethodSignature& m_signature;
     std::vector<wire::OrdinalValue> m_values;
+    std::unique_ptr<StreamSource> m_stream;
 };
 
 // Faults a test can ask of the server; each "next" fault fires once.
@@ -83,6 +89,9 @@ struct FaultPlan
     std::atomic<bool> nullNextRecord{false};      // a record result replaced by null
     std::atomic<bool> shortNextStream{false};     // a stream result one byte shorter than announced
     std::atomic<bool> wrongKindNextReply{false};  // the result sent as a kind the method does not declare
+    // Set before the call it is for: called on the I/O thread with the bytes read so far, before each
+    // block of a stream result read while its reply is written (a test changes the file meanwhile).
+    std::function<void(qint64 offset)> beforeStreamBlock;
 };
 
 struct CallContext
@@ -120,11 +129,20 @@ public:
     store::Store& store() { return m_store; }
     // How many well-formed requests for the method came in (answered or refused alike).
     int calls(const QString& method) const;
-    // Never throws: every failure becomes an error reply.
+    // The reply frame as the wire server writes it: a stream result of a source (Reply::result) is
+    // read from it as the frame goes out. Never throws: every failure becomes an error reply.
+    ReplyFrame handleFrame(const QByteArray& payload);
+    // The reply payload whole in memory, a stream result read into it. Never throws.
     QByteArray handle(const QByteArray& payload);
 
 private:
-    json::Value handleValue(const QByteArray& payload);
+    struct Answer
+    {
+        json::Value value;
+        std::unique_ptr<StreamSource> stream; // the result's bytes, not yet in value
+    };
+    // keepStream: a stream result of a source stays there; otherwise it is read into the value.
+    Answer handleValue(const QByteArray& payload, bool keepStream);
     store::Store& m_store;
     QHash<QString, Handler> m_handlers;
     FaultPlan m_faults;

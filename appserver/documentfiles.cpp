@@ -14,6 +14,47 @@ namespace {
 
 constexpr qint64 kBlock = 1024 * 1024;
 
+// A document file read a second time, as its reply is written: the same open file, its SHA-256
+// computed again over what is read and compared with the one the table keeps.
+class DocumentFileSource : public StreamSource
+{
+public:
+    DocumentFileSource(std::unique_ptr<QFile> file, qint64 size, QByteArray sha256Hex)
+        : m_file(std::move(file)), m_size(size), m_expected(std::move(sha256Hex))
+    {
+    }
+    qint64 size() const override { return m_size; }
+    bool read(char* buffer, qint64 count, QString& problem) override
+    {
+        for (qint64 got = 0; got < count;) {
+            const qint64 n = m_file->read(buffer + got, count - got);
+            if (n <= 0) {
+                problem =
+                    n == 0
+                        ? QStringLiteral("%1 gönderilirken kısaldı").arg(m_file->fileName())
+                        : QStringLiteral("%1 okunamadı (%2)").arg(m_file->fileName(), m_file->errorString());
+                return false;
+            }
+            m_hash.addData(QByteArrayView(buffer + got, n));
+            got += n;
+        }
+        return true;
+    }
+    bool verify(QString& problem) override
+    {
+        if (m_hash.result().toHex() == m_expected)
+            return true;
+        problem = QStringLiteral("%1 gönderilirken değişti (SHA-256 tutmuyor)").arg(m_file->fileName());
+        return false;
+    }
+
+private:
+    std::unique_ptr<QFile> m_file;
+    qint64 m_size;
+    QByteArray m_expected;
+    QCryptographicHash m_hash{QCryptographicHash::Sha256};
+};
+
 } // namespace
 
 QString documentsFolder(store::Store& store)
@@ -106,34 +147,44 @@ StoredDocumentFile storeDocumentFile(const QString& path, const QString& folder)
     return f;
 }
 
-QByteArray readDocument(store::Store& store, const store::Document& d, QString* problem)
+std::unique_ptr<StreamSource> openDocument(store::Store& store, const store::Document& d, QString* problem)
 {
     auto fail = [&](const QString& why) {
         if (problem)
             *problem = why;
-        return QByteArray();
+        return nullptr;
     };
-    if (d.stored.isEmpty())
-        return store.documentContent(d.number);
+    if (d.stored.isEmpty()) {
+        QByteArray bytes = store.documentContent(d.number);
+        if (bytes.isEmpty())
+            return nullptr;
+        return bytesSource(std::move(bytes));
+    }
     const QString folder = documentsFolder(store);
     if (folder.isEmpty())
         return fail(QStringLiteral("belge klasörü ayarlı değil"));
-    QFile f(QDir(folder).filePath(d.stored));
-    if (!f.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1 açılamadı (%2)").arg(f.fileName(), f.errorString()));
-    if (f.size() != d.size || d.size <= 0 || d.size > kMaxDocumentBytes)
-        return fail(QStringLiteral("%1 %2 bayt, kayıtta %3").arg(f.fileName()).arg(f.size()).arg(d.size));
-    QByteArray bytes(d.size, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < d.size) {
-        const qint64 n = f.read(bytes.data() + got, d.size - got);
-        if (n <= 0)
-            return fail(QStringLiteral("%1 okunamadı (%2)").arg(f.fileName(), f.errorString()));
-        got += n;
+    auto f = std::make_unique<QFile>(QDir(folder).filePath(d.stored));
+    if (!f->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return fail(QStringLiteral("%1 açılamadı (%2)").arg(f->fileName(), f->errorString()));
+    if (f->size() != d.size || d.size <= 0 || d.size > kMaxDocumentBytes)
+        return fail(QStringLiteral("%1 %2 bayt, kayıtta %3").arg(f->fileName()).arg(f->size()).arg(d.size));
+    const QByteArray expected = d.sha256.toLatin1();
+    {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray block(kBlock, Qt::Uninitialized);
+        for (qint64 got = 0; got < d.size;) {
+            const qint64 n = f->read(block.data(), std::min(kBlock, d.size - got));
+            if (n <= 0)
+                return fail(QStringLiteral("%1 okunamadı (%2)").arg(f->fileName(), f->errorString()));
+            hash.addData(QByteArrayView(block.constData(), n));
+            got += n;
+        }
+        if (hash.result().toHex() != expected)
+            return fail(QStringLiteral("%1 değişmiş (SHA-256 tutmuyor)").arg(f->fileName()));
     }
-    if (QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()) != d.sha256)
-        return fail(QStringLiteral("%1 değişmiş (SHA-256 tutmuyor)").arg(f.fileName()));
-    return bytes;
+    if (!f->seek(0))
+        return fail(QStringLiteral("%1 okunamadı (%2)").arg(f->fileName(), f->errorString()));
+    return std::make_unique<DocumentFileSource>(std::move(f), d.size, expected);
 }
 
 } // namespace velun::appserver

@@ -1,12 +1,14 @@
 #pragma once
 // Where the bytes of the published documents live: files of the documents folder, each named by its
 // SHA-256, with name, size, hash and description in the table `dosyalar`. The admin command line puts a
-// file there; BelgeIndir reads it back once, checked by size and hash.
+// file there; BelgeIndir checks it by size and hash, then sends it from disk as the reply is written.
 
+#include "appserver/replyframe.h"
 #include "appserver/store/store.h"
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 namespace velun::appserver {
 
@@ -42,9 +44,15 @@ struct StoredDocumentFile
 // written.
 StoredDocumentFile storeDocumentFile(const QString& path, const QString& folder);
 
-// The bytes of a document, read from disk once into the buffer returned (no further copy here), and
-// only when the file is there with the size and SHA-256 the table keeps; a document kept in the table is
-// read from it. Empty when there is nothing to send; `problem` then says why (for the server's log).
-QByteArray readDocument(store::Store& store, const store::Document& document, QString* problem = nullptr);
+// The bytes of a document as a stream result, only when the file is there with the size and SHA-256 the
+// table keeps: the file is opened and read once in blocks to check them, and stays open; the reply then
+// reads it again from that open file, a block at a time as the socket takes it, and checks its SHA-256
+// again before the reply's last bytes go (appserver/replyframe.h). A file put in place of it meanwhile
+// (`document add` renames a new file over it) does not change what the open file reads; a file cut
+// short or written over meanwhile fails that second reading, and the connection closes with the reply
+// unfinished. A document kept in the table is read from it. nullptr when there is nothing to send;
+// `problem` then says why (for the server's log).
+std::unique_ptr<StreamSource> openDocument(store::Store& store, const store::Document& document,
+                                           QString* problem = nullptr);
 
 } // namespace velun::appserver

@@ -28,6 +28,8 @@ constexpr int kAcceptBudget = 256;
 // not yet taken by the client, the loop stops reading from it until it catches up.
 constexpr std::size_t kMaxQueuedRequests = 16;
 constexpr qint64 kMaxPendingOutput = 4 * 1024 * 1024;
+// Bytes of streamed replies made per wake-up and connection, for the same reason as the read budget.
+constexpr qint64 kStreamBudget = 1024 * 1024;
 
 } // namespace
 
@@ -43,9 +45,10 @@ struct IoLoop::Connection
     std::deque<QByteArray> requests; // whole requests waiting, in order
     bool inWork = false;             // one of its requests is with the workers
 
-    std::deque<QByteArray> out; // framed replies to write, in order
-    qsizetype outPos = 0;       // written of out.front()
-    qint64 outBytes = 0;
+    std::deque<ReplyFrame> out; // framed replies to write, in order; the first one being written
+    QByteArray outChunk;        // the bytes of out.front() being written
+    qsizetype outPos = 0;       // written of outChunk
+    qint64 outBytes = 0;        // of the replies in out, not yet written
     WireTime writeBlocked; // when the socket last refused more of the reply, or took some
 
     WireTime lastActivity;
@@ -333,17 +336,38 @@ void IoLoop::dispatchNext(Connection& c)
 // Writes what the socket takes; false when the connection was closed.
 bool IoLoop::flush(Connection& c)
 {
+    qint64 budget = kStreamBudget;
     while (!c.out.empty()) {
-        const QByteArray& front = c.out.front();
-        const ssize_t n = ::send(c.fd, front.constData() + c.outPos,
-                                 static_cast<size_t>(front.size() - c.outPos), MSG_NOSIGNAL);
+        if (c.outPos == c.outChunk.size()) {
+            ReplyFrame& front = c.out.front();
+            if (front.streamed() && budget <= 0)
+                return true; // the rest on the next wake-up: the socket still wants more
+            QString problem;
+            c.outPos = 0;
+            if (!front.next(c.outChunk, problem)) {
+                // The stream cannot be sent as promised: the frame stays unfinished, and the client
+                // sees the connection close inside it (an error of the call).
+                qWarning("velun-server: yanıt tamamlanamadı, bağlantı kapatılıyor: %s",
+                         qUtf8Printable(problem));
+                close(c, &m_counters.replyFailed);
+                return false;
+            }
+            if (c.outChunk.isEmpty()) {
+                c.out.pop_front();
+                continue;
+            }
+            if (front.streamed())
+                budget -= c.outChunk.size();
+        }
+        const ssize_t n = ::send(c.fd, c.outChunk.constData() + c.outPos,
+                                 static_cast<size_t>(c.outChunk.size() - c.outPos), MSG_NOSIGNAL);
         if (n > 0) {
             c.outPos += n;
             c.outBytes -= n;
             c.lastActivity = now();
             c.writeBlocked = c.lastActivity;
-            if (c.outPos == front.size()) {
-                c.out.pop_front();
+            if (c.outPos == c.outChunk.size()) {
+                c.outChunk = QByteArray(); // an idle connection holds no buffer
                 c.outPos = 0;
             }
             continue;

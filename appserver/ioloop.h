@@ -5,9 +5,16 @@
 // the worker posts back, and keeps the connection's deadlines. An idle connection is a file descriptor
 // in the epoll set and a few hundred bytes here: it costs no thread and no work until a byte arrives.
 //
+// A reply with a stream result read from a file (appserver/replyframe.h) is read and base64-encoded
+// here, on the I/O thread, a block (192 KiB) at a time as the socket takes it: the connection holds
+// that block, never the whole reply. The read is of a file that was read whole moments before (in the
+// page cache, as a rule); a slow disk or a shared mount slows every connection of the loop meanwhile.
+//
 // epoll rather than Qt's event loop: Qt's dispatcher walks every socket notifier on every wake-up, so
 // a thousand idle connections cut a loop's round trips per second tenfold (measured: 36,500 → 3,500);
 // epoll reports only the ready ones (44,900 → 43,500).
+
+#include "appserver/replyframe.h"
 
 #include <QByteArray>
 #include <QThread>
@@ -39,6 +46,7 @@ struct WireCounters
     std::atomic<std::uint64_t> idleClosed{0}; // closed after the idle time-out
     std::atomic<std::uint64_t> requestCut{0}; // closed: a request not whole within its deadline
     std::atomic<std::uint64_t> replyCut{0};   // closed: a reply not taken by the client within the deadline
+    std::atomic<std::uint64_t> replyFailed{0}; // closed: a reply's stream could not be read whole as promised
     std::atomic<std::uint64_t> badFrames{0};  // closed: a length prefix of 0 or over the bound
     std::atomic<std::uint64_t> requests{0};   // complete request frames read
     std::atomic<std::uint64_t> replies{0};    // replies handed to a connection for writing
@@ -66,7 +74,7 @@ public:
     struct Reply
     {
         std::uint64_t connection = 0;
-        QByteArray frame;        // written as it is (already framed)
+        ReplyFrame frame;        // written as it is (already framed), a stream read as it goes
         bool closeAfter = false; // close once it is written; requests still queued are dropped
         bool drop = false;       // no reply: close the connection now
     };

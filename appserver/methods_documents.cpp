@@ -29,29 +29,30 @@ void dosyaListesi(CallContext& ctx, const DosyaListesiArgs&, Reply& reply)
     reply.result(wire::table(t));
 }
 
-// The file read once from disk into the reply's buffer, checked against the size and SHA-256 the table
-// keeps; `size` is the stream's length and `adi` the file name.
+// The file checked against the size and SHA-256 the table keeps, then sent from disk as the reply is
+// written (appserver/documentfiles.h); `size` is the stream's length and `adi` the file name.
 void belgeIndir(CallContext& ctx, const BelgeIndirArgs& args, Reply& reply)
 {
-    QByteArray bytes;
-    QString name;
+    std::unique_ptr<StreamSource> bytes;
     if (args.sirano > 0) {
         const std::optional<store::Document> d = ctx.store.document(args.sirano);
         if (d && d->active) {
             QString problem;
-            bytes = readDocument(ctx.store, *d, &problem);
-            if (!bytes.isEmpty())
-                name = d->fileName;
-            else if (!problem.isEmpty())
+            bytes = openDocument(ctx.store, *d, &problem);
+            if (!bytes && !problem.isEmpty())
                 qWarning("velun-server: belge %lld gönderilemedi: %s", static_cast<long long>(d->number),
                          qUtf8Printable(problem));
+            if (bytes) {
+                reply.out(QStringLiteral("size"), wire::int64(bytes->size()));
+                reply.out(QStringLiteral("adi"), wire::text(d->fileName));
+                reply.result(std::move(bytes));
+                return;
+            }
         }
     }
-    reply.out(QStringLiteral("size"), wire::int64(bytes.size()));
-    reply.out(QStringLiteral("adi"), wire::text(name));
-    json::Value stream = wire::stream(bytes);
-    bytes = QByteArray(); // the file's bytes go before the reply is written
-    reply.result(std::move(stream));
+    reply.out(QStringLiteral("size"), wire::int64(0));
+    reply.out(QStringLiteral("adi"), wire::text(QString()));
+    reply.result(wire::stream(QByteArray()));
 }
 
 } // namespace

@@ -163,6 +163,7 @@ WireStats WireServer::stats() const
     s.idleClosed = m_counters.idleClosed.load();
     s.requestCut = m_counters.requestCut.load();
     s.replyCut = m_counters.replyCut.load();
+    s.replyFailed = m_counters.replyFailed.load();
     s.badFrames = m_counters.badFrames.load();
     s.requests = m_counters.requests.load();
     s.replies = m_counters.replies.load();
@@ -174,20 +175,23 @@ WireStats WireServer::stats() const
     return s;
 }
 
-QByteArray WireServer::applyReplyFaults(QByteArray frame, bool& closeAfter)
+ReplyFrame WireServer::applyReplyFaults(ReplyFrame frame, bool& closeAfter)
 {
     FaultPlan& f = m_dispatcher.faults();
     if (const int delay = f.delayReplyMs.load(); delay > 0)
         QThread::msleep(static_cast<unsigned long>(delay));
     if (f.truncateNextReply.exchange(false)) {
         closeAfter = true;
-        return frame.left(std::max<qsizetype>(1, frame.size() / 2));
+        QByteArray bytes;
+        QString problem;
+        frame.whole(bytes, problem); // what could be read of a stream, when it fails
+        return ReplyFrame(bytes.left(std::max<qsizetype>(1, frame.size() / 2)));
     }
     if (f.garbageNextReply.exchange(false))
-        return wire::encodeFrame(QByteArrayLiteral("{\"values\": [ bozuk"));
+        return ReplyFrame(wire::encodeFrame(QByteArrayLiteral("{\"values\": [ bozuk")));
     if (f.oversizeNextReply.exchange(false)) {
         closeAfter = true;
-        return QByteArray("\xFF\xFF\xFF\xF0", 4);
+        return ReplyFrame(QByteArray("\xFF\xFF\xFF\xF0", 4));
     }
     return frame;
 }
@@ -205,7 +209,7 @@ void WireServer::work(IoLoop& loop, std::uint64_t connection, const IoLoop::Gone
         return;
     }
     bool closeAfter = false;
-    QByteArray frame = applyReplyFaults(wire::encodeFrame(m_dispatcher.handle(payload)), closeAfter);
+    ReplyFrame frame = applyReplyFaults(m_dispatcher.handleFrame(payload), closeAfter);
     loop.post({connection, std::move(frame), closeAfter, false});
 }
 

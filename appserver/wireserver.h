@@ -42,6 +42,7 @@ struct WireStats
     std::uint64_t idleClosed = 0;
     std::uint64_t requestCut = 0;
     std::uint64_t replyCut = 0;
+    std::uint64_t replyFailed = 0;
     std::uint64_t badFrames = 0;
     std::uint64_t requests = 0;
     std::uint64_t replies = 0;
@@ -82,7 +83,7 @@ public:
 private:
     void work(IoLoop& loop, std::uint64_t connection, const IoLoop::GoneFlag& gone,
               const QByteArray& payload);
-    QByteArray applyReplyFaults(QByteArray frame, bool& closeAfter);
+    ReplyFrame applyReplyFaults(ReplyFrame frame, bool& closeAfter);
 
     Dispatcher& m_dispatcher;
     ServerOptions m_options;

@@ -1,10 +1,15 @@
 // The files tab against the real server: the demo's documents listed and downloaded byte for byte with
-// their names; documents the admin command line publishes into the documents folder (a 30 MB one too),
-// withdraws, and refuses (nothing changed); numbers that name nothing, and a file that went missing or
-// changed on disk, give size 0 and an empty name, never an error.
+// their names; documents the admin command line publishes into the documents folder (a 40 MB one too,
+// sent from disk as the reply is written, its frame the one built whole in memory would be, pipelined
+// downloads in order), withdraws, and refuses (nothing changed); numbers that name nothing, and a file
+// that went missing or changed on disk, give size 0 and an empty name, never an error; a file cut short
+// or written over while it is being sent fails the call instead of arriving as a whole document.
 #include "appserver/documentfiles.h"
 #include "server/connection.h"
 #include "server/connectwithretry.h"
+#include "server/protocol/frame.h"
+#include "server/protocol/json.h"
+#include "server/protocol/wire.h"
 #include "server/servermethods1client.h"
 #include "server/streamresult.h"
 #include "tests/support/adminrun.h"
@@ -15,8 +20,11 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 using namespace velun;
@@ -33,6 +41,56 @@ struct Download
     std::optional<QByteArray> bytes; // as the client reads a stream: none when the length does not match
     qint64 streamBytes = -1;         // what the stream held
 };
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator rng(seed);
+    rng.fillRange(reinterpret_cast<quint32*>(bytes.data()), size / 4);
+    return bytes;
+}
+
+QByteArray belgeIndirRequest(int number)
+{
+    return wire::encodeFrame(
+        json::write(wire::makeRequest(QStringLiteral("BelgeIndir"), {wire::int32(number)})));
+}
+
+// The reply payload of BelgeIndir as the server's JSON writer makes it whole in memory.
+QByteArray replyInMemory(const QByteArray& bytes, const QString& name)
+{
+    std::vector<wire::OrdinalValue> values;
+    values.push_back({1, wire::int64(bytes.size())});
+    values.push_back({2, wire::text(name)});
+    values.push_back({3, wire::stream(bytes)});
+    return json::write(wire::makeReply(std::move(values)));
+}
+
+// Sends the bytes on a connection of its own and reads `count` reply payloads as they come, by hand.
+QList<QByteArray> rawReplies(quint16 port, const QByteArray& requests, int count)
+{
+    QList<QByteArray> replies;
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, port);
+    if (!s.waitForConnected(5000))
+        return replies;
+    s.write(requests);
+    QByteArray in;
+    while (replies.size() < count) {
+        if (in.size() >= wire::kPrefixSize) {
+            const quint32 length = wire::decodeLength(in.constData());
+            if (in.size() >= wire::kPrefixSize + qsizetype(length)) {
+                replies.append(in.mid(wire::kPrefixSize, length));
+                in.remove(0, wire::kPrefixSize + qsizetype(length));
+                continue;
+            }
+        }
+        if (!s.waitForReadyRead(30000))
+            break;
+        in += s.readAll();
+    }
+    return replies;
+}
 
 } // namespace
 
@@ -194,21 +252,122 @@ private slots:
         QVERIFY(admin({u"document"_qs, u"list"_qs}).out.contains(u"geri çekildi"_qs));
     }
 
-    // 30 MB arrive whole, with the announced length, as the client reads a stream.
+    // 40 MB arrive whole, with the announced length, as the client reads a stream, twice on one
+    // connection.
     void largeDocument()
     {
         start();
-        QByteArray content(30 * 1024 * 1024, Qt::Uninitialized);
-        QRandomGenerator rng(20261213);
-        rng.fillRange(reinterpret_cast<quint32*>(content.data()), content.size() / 4);
+        const QByteArray content = randomBytes(40 * 1024 * 1024, 20261213);
         const int number =
             publish(writeFile(u"Katalog_2026.pdf"_qs, content), {u"--title"_qs, u"Katalog"_qs});
         QVERIFY(number > 0);
-        Download d = download(number);
-        QCOMPARE(d.size, qint64(31457280));
-        QCOMPARE(d.name, u"Katalog_2026.pdf"_qs);
-        QVERIFY(d.bytes.has_value());
-        QVERIFY(*d.bytes == content);
+        for (int call = 0; call < 2; ++call) {
+            Download d = download(number);
+            QCOMPARE(d.size, qint64(41943040));
+            QCOMPARE(d.name, u"Katalog_2026.pdf"_qs);
+            QVERIFY(d.bytes.has_value());
+            QVERIFY(*d.bytes == content);
+        }
+    }
+
+    // Downloads sent one after the other without waiting come back in their order, each frame byte for
+    // byte the one the JSON writer makes whole in memory: a 40 MB document, a small one, the large one
+    // again, and a number that names nothing.
+    void pipelinedDownloads()
+    {
+        start();
+        const QByteArray large = randomBytes(40 * 1024 * 1024 + 2, 7);
+        const QByteArray small("Küçük belge\n");
+        const int first = publish(writeFile(u"Büyük.bin"_qs, large));
+        const int second = publish(writeFile(u"Küçük.txt"_qs, small));
+        QVERIFY(first > 0 && second > 0);
+        const QList<QByteArray> replies = rawReplies(m_server->port(),
+                                                     belgeIndirRequest(first) + belgeIndirRequest(second) +
+                                                         belgeIndirRequest(first) + belgeIndirRequest(999999),
+                                                     4);
+        QCOMPARE(replies.size(), 4);
+        QVERIFY(replies[0] == replyInMemory(large, u"Büyük.bin"_qs));
+        QCOMPARE(replies[1], replyInMemory(small, u"Küçük.txt"_qs));
+        QVERIFY(replies[2] == replies[0]);
+        QCOMPARE(replies[3], replyInMemory(QByteArray(), QString()));
+        QCOMPARE(m_server->wire().stats().replyFailed, std::uint64_t{0});
+    }
+
+    // The file changes on disk while its reply is being written (after the first 2 MiB were read for
+    // it): cut short or written over in place where not yet sent, the call fails (the connection closes
+    // inside the frame) instead of delivering other bytes as the document; written over where already
+    // sent, removed, or replaced by another file renamed over it, what is sent is still the bytes that
+    // were checked (the file already open goes on giving them), and they arrive whole.
+    // Afterwards the server answers the next call for it with size 0, as for any changed file.
+    void changedWhileSent_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("arrives");
+        QTest::newRow("cut short") << u"cut"_qs << false;
+        QTest::newRow("written over in place") << u"written"_qs << false;
+        QTest::newRow("last byte written over") << u"last"_qs << false;
+        QTest::newRow("written over where already sent") << u"early"_qs << true;
+        QTest::newRow("removed") << u"removed"_qs << true;
+        QTest::newRow("replaced by rename") << u"replaced"_qs << true;
+    }
+    void changedWhileSent()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, arrives);
+        start();
+        const QByteArray content = randomBytes(8 * 1024 * 1024 + 1, 99);
+        const int number = publish(writeFile(u"Katalog.pdf"_qs, content));
+        QVERIFY(number > 0);
+        const QString file = QDir(folder()).filePath(
+            QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()));
+        const QString other = writeFile(u"other.bin"_qs, randomBytes(content.size(), 100));
+        QVERIFY(!other.isEmpty());
+        std::atomic<bool> changed{false};
+        m_server->faults().beforeStreamBlock = [&](qint64 offset) {
+            if (offset < 2 * 1024 * 1024 || changed.exchange(true))
+                return;
+            QFile f(file);
+            if (change == u"cut") {
+                f.resize(4 * 1024 * 1024);
+            } else if (change == u"written" || change == u"last" || change == u"early") {
+                const qint64 at = change == u"last"    ? content.size() - 1
+                                  : change == u"early" ? 100
+                                                       : 6 * 1024 * 1024;
+                const char flipped = static_cast<char>(~content[at]);
+                if (f.open(QIODevice::ReadWrite) && f.seek(at))
+                    f.write(&flipped, 1);
+            } else if (change == u"removed") {
+                f.remove();
+            } else {
+                std::error_code error;
+                std::filesystem::rename(QFile::encodeName(other).toStdString(),
+                                        QFile::encodeName(file).toStdString(), error);
+            }
+        };
+        auto clearHook = qScopeGuard([&] { m_server->faults().beforeStreamBlock = nullptr; });
+        std::optional<Download> d;
+        QString failure;
+        try {
+            d = download(number);
+        } catch (const VelunError& e) {
+            failure = e.message();
+        }
+        QVERIFY(changed.load());
+        if (arrives) {
+            QVERIFY2(d.has_value(), qPrintable(failure));
+            QCOMPARE(d->size, qint64(content.size()));
+            QVERIFY(d->bytes.has_value() && *d->bytes == content);
+            QCOMPARE(m_server->wire().stats().replyFailed, std::uint64_t{0});
+        } else {
+            QVERIFY2(!d.has_value(), "the call was answered");
+            QCOMPARE(m_server->wire().stats().replyFailed, std::uint64_t{1});
+        }
+
+        QVERIFY(ConnectWithRetry(*m_connection, 0));
+        m_proxy = std::make_unique<TServerMethods1Client>(m_connection->dbxConnection());
+        const Download after = download(number);
+        QCOMPARE(after.size, qint64(0));
+        QCOMPARE(after.name, QString());
     }
 
     // Numbers that name nothing and files gone or changed in the folder: size 0, no name, an empty stream.

@@ -1,7 +1,9 @@
 // The wire server's connections against the real server on a loopback port: idle connections hold
 // no worker, the limits (idle time-out, request deadline, connection cap) cut only the connection
 // they are about, pipelined requests come back in order, and a request whose client has gone is not
-// worked on. Each case starts a server of its own with the limits it is about.
+// worked on. Replies whose stream is read from a source as they are written are the frames built whole
+// in memory would be, come in order, and are cut like any reply the client stops taking. Each case
+// starts a server of its own with the limits it is about.
 
 #include "server/connection.h"
 #include "server/protocol/frame.h"
@@ -92,6 +94,28 @@ private:
 QByteArray request(const QString& method, json::Array params)
 {
     return json::write(wire::makeRequest(method, std::move(params)));
+}
+
+// The bytes a stream of `size` bytes holds in the tests below.
+QByteArray patternBytes(qint64 size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + size) & 0xFF);
+    return bytes;
+}
+
+// BelgeIndir answers the stream of `sirano` pattern bytes read from a source as the reply is written;
+// its out parameter `adi` is set after the result, which still goes last.
+void streamPatterns(appserver::Dispatcher& dispatcher)
+{
+    dispatcher.add(QStringLiteral("BelgeIndir"),
+                   [](appserver::CallContext&, const appserver::Args& args, appserver::Reply& reply) {
+                       const qint32 size = args.int32(u"sirano");
+                       reply.out(QStringLiteral("size"), wire::int64(size));
+                       reply.result(appserver::bytesSource(patternBytes(size)));
+                       reply.out(QStringLiteral("adi"), wire::text(QStringLiteral("parça-%1.bin").arg(size)));
+                   });
 }
 
 QByteArray loginLookup(const QString& machine = kMachine)
@@ -455,6 +479,82 @@ private slots:
         QCOMPARE(replyWord(staying.receive()), u"record:found"_qs);
         QTRY_COMPARE(server.wire().stats().skipped, std::uint64_t{1});
         QCOMPARE(server.dispatcher().calls(QStringLiteral("BuyukGetir")), callsBefore + 1);
+    }
+
+    // Stream results read from a source as their replies are written, sent without waiting between
+    // other calls: each reply byte for byte the payload the JSON writer makes whole in memory (and the
+    // one the dispatcher answers in memory), in order. The sizes meet every padding and the edges of
+    // the block the writer reads at a time.
+    void streamedRepliesInOrder()
+    {
+        test::TestServer server(serverOptions());
+        streamPatterns(server.dispatcher());
+        constexpr qint64 block = appserver::ReplyFrame::kSourceBlock;
+        const QList<qint64> sizes = {1,
+                                     2,
+                                     3,
+                                     4,
+                                     5,
+                                     block - 1,
+                                     block,
+                                     block + 1,
+                                     block + 2,
+                                     3 * block,
+                                     5 * block + 1,
+                                     6 * 1024 * 1024 + 5};
+        QByteArray bytes;
+        QList<QByteArray> expected;
+        for (qint64 size : sizes) {
+            const QByteArray call =
+                request(QStringLiteral("BelgeIndir"), {wire::int32(static_cast<qint32>(size))});
+            bytes += wire::encodeFrame(call) + wire::encodeFrame(loginLookup());
+            std::vector<wire::OrdinalValue> values;
+            values.push_back({1, wire::int64(size)});
+            values.push_back({2, wire::text(QStringLiteral("parça-%1.bin").arg(size))});
+            values.push_back({3, wire::stream(patternBytes(size))});
+            expected << json::write(wire::makeReply(std::move(values)));
+            QVERIFY2(server.dispatcher().handle(call) == expected.last(), qPrintable(QString::number(size)));
+        }
+        RawClient c(server.port());
+        QVERIFY(c.connected());
+        c.sendRaw(bytes);
+        for (qsizetype i = 0; i < sizes.size(); ++i) {
+            const QByteArray reply = c.receive();
+            QVERIFY2(reply == expected[i], qPrintable(QString::number(sizes[i])));
+            QCOMPARE(replyWord(c.receive()), u"record:found"_qs);
+        }
+        QVERIFY(c.open());
+        QCOMPARE(server.wire().stats().replyFailed, std::uint64_t{0});
+    }
+
+    // A client that stops taking a streamed reply (32 MiB, far more than the sockets hold) is cut
+    // once it has taken nothing for the request deadline, on a clock the test moves on; the server
+    // goes on serving.
+    void streamedReplyNotTakenIsCut()
+    {
+        MovableClock time;
+        test::TestServerOptions options = serverOptions();
+        options.clock = time.clock();
+        test::TestServer server(options);
+        streamPatterns(server.dispatcher());
+        QTcpSocket s;
+        s.setReadBufferSize(4096); // takes no more than that
+        s.connectToHost(QHostAddress::LocalHost, server.port());
+        QVERIFY(s.waitForConnected(5000));
+        s.write(wire::encodeFrame(request(QStringLiteral("BelgeIndir"), {wire::int32(32 * 1024 * 1024)})));
+        QVERIFY(s.waitForBytesWritten(5000));
+        QTRY_COMPARE(server.wire().stats().replies, std::uint64_t{1});
+        // The server writes until the sockets are full; each step of the clock past the deadline from
+        // its last write cuts the connection once it writes no more.
+        for (int step = 0; step < 100 && server.wire().stats().replyCut == 0; ++step) {
+            time.advance(31s);
+            server.wire().recheckDeadlines();
+            QTest::qWait(50);
+        }
+        QCOMPARE(server.wire().stats().replyCut, std::uint64_t{1});
+        QCOMPARE(server.wire().stats().replyFailed, std::uint64_t{0});
+        QTRY_COMPARE(server.wire().stats().open, 0);
+        roundTrip(server);
     }
 
     // velun-server serve refuses a limit that is not a whole number in its range, naming the option,
