@@ -110,7 +110,18 @@ MovementDocument ClassifyMovement(const QString& turadi)
 
 // --- TCariEkstre --------------------------------------------------------------------------------
 
-TCariEkstre::TCariEkstre(FeatureHost& host) : QObject(&host), m_host(host)
+TCariEkstre::TCariEkstre(FeatureHost& host)
+    : QObject(&host), m_host(host),
+      m_load(this, host.bagc,
+             {.loaded =
+                  [this](bool) {
+                      // Also after a failed load: the rows kept get their balances again.
+                      MemDataset& ekstre = m_host.dataset(u"EKSTRE");
+                      BakiyeHesapla(ekstre);
+                      SetFloatDisplayFormat(ekstre);
+                  },
+              .shown = [this] { cxGrid5->widenToContent(); }, // a date or an amount is never broken inside
+              .finished = [this](bool ok) { emit loadFinished(ok); }})
 {
     QWidget* tab = host.page(u"sccariekstre");
     auto* layout = new QVBoxLayout(tab);
@@ -119,6 +130,7 @@ TCariEkstre::TCariEkstre(FeatureHost& host) : QObject(&host), m_host(host)
     cxGrid5->setObjectName(QStringLiteral("cxGrid5"));
     cxGrid5->setColumns(StatementColumns());
     cxGrid5->setDataset(&host.dataset(u"EKSTRE"));
+    m_load.attach(cxGrid5, host.busyIndicator(u"gifekstre"));
     cxGrid5->setSortingEnabled(false); // the balance follows the server's row order
     cxGrid5->setAutoColumnWidth(true); // the columns share the tab's width: no sideways scrolling
     cxGrid5->setIncrementalSearch(true);
@@ -142,49 +154,21 @@ TCariEkstre::TCariEkstre(FeatureHost& host) : QObject(&host), m_host(host)
 
 void TCariEkstre::sccariekstreShow()
 {
-    if (m_loading)
-        return; // one load at a time; its grid is still disabled
-    m_loading = true;
-    if (BusyIndicator* busy = m_host.busyIndicator(u"gifekstre"))
-        busy->start();
-    cxGrid5->setEnabled(false);
-    cxGrid5->beginLoad();
-
-    // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
-    std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
+    // The customer is read here, on the user-interface thread: the worker never reads sbilgi.
     const qint32 carino = m_host.sbilgi.CARINO();
-    // The worker only reads the reply into a table of its own; the dataset, which the window owns and
-    // the grid shows, changes on the user-interface thread when the load is done.
-    RunTask(
-        this,
-        ReadTableStep(clone, [carino](TServerMethods1Client& proxy) { return proxy.CariEkstreVer(carino); }),
-        [this](TaskState& state) {
-            LoadTableFromTask(state, m_host.dataset(u"EKSTRE"));
-            finishLoad(state.error);
-        });
+    m_load.start(m_host.dataset(u"EKSTRE"),
+                 [carino](TServerMethods1Client& proxy) { return proxy.CariEkstreVer(carino); });
 }
 
 void TCariEkstre::finishLoad(bool error)
 {
-    MemDataset& ekstre = m_host.dataset(u"EKSTRE");
-    BakiyeHesapla(ekstre); // also after a failed load: the rows kept get their balances again
-    SetFloatDisplayFormat(ekstre);
-    cxGrid5->endLoad();
-    cxGrid5->setEnabled(true);
-    cxGrid5->widenToContent(); // a date or an amount is never broken inside
-    if (BusyIndicator* busy = m_host.busyIndicator(u"gifekstre"))
-        busy->stop();
-    m_loading = false;
-    if (error)
-        ShowMessageDialog(kConnectionFailedMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK},
-                          TMsgDlgBtn::mbOK);
-    emit loadFinished(!error);
+    m_load.finish(!error);
 }
 
 void TCariEkstre::HareketIncele1Click()
 {
     const int row = cxGrid5->focusedRow();
-    if (row < 0 || m_loading)
+    if (row < 0 || m_load.running())
         return;
     const QString turadi = cxGrid5->value(row, u"TURADI").toString();
     const qint32 idno = cxGrid5->value(row, u"IDNO").toInt();

@@ -4,6 +4,7 @@
 // movement "Hareket İncele" opens its document: an invoice or a collection.
 
 #include "app/kit/gridcolumns.h"
+#include "app/kit/tabload.h"
 #include "server/dataset.h"
 
 #include <QObject>
@@ -58,7 +59,7 @@ public:
     QAction* HareketIncele = nullptr;
 
     void sccariekstreShow(); // the load; nothing while the previous one still runs
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_load.running(); }
     void HareketIncele1Click();
     // The completion of a load on the user-interface thread: balances, money format, the grid back
     // with its columns widened to their content, and the message after a failure.
@@ -73,7 +74,7 @@ signals:
 
 private:
     FeatureHost& m_host;
-    bool m_loading = false;
+    TabLoad m_load;
 };
 
 } // namespace velun

@@ -3,13 +3,10 @@
 #include "account/documentfiles.h"
 #include "account/tbelgeindir.h"
 #include "app/kit/artwork.h"
-#include "app/kit/busyindicator.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/utils.h"
 #include "app/kit/velungrid.h"
-#include "server/backgroundtask.h"
 #include "server/connection.h"
-#include "server/connectwithretry.h"
 #include "server/dataset.h"
 #include "server/servermethods1client.h"
 
@@ -38,7 +35,17 @@ std::vector<GridColumn> DocumentListColumns()
     return {sirano, aciklama, indir, yol};
 }
 
-TDosyalar::TDosyalar(FeatureHost& host) : QObject(&host), m_host(host)
+TDosyalar::TDosyalar(FeatureHost& host)
+    : QObject(&host), m_host(host),
+      m_load(this, host.bagc,
+             {.loaded =
+                  [this](bool) {
+                      const MemDataset& dosyatable = m_host.dataset(u"dosyatable");
+                      m_host.setTabCaption(m_host.page(u"tabdosyalar"),
+                                           QString::number(dosyatable.active() ? dosyatable.rowCount() : 0) +
+                                               QStringLiteral("=Dosyalar"));
+                  },
+              .finished = [this](bool ok) { emit loadFinished(ok); }})
 {
     QWidget* tab = host.page(u"tabdosyalar");
     auto* layout = new QVBoxLayout(tab);
@@ -50,6 +57,7 @@ TDosyalar::TDosyalar(FeatureHost& host) : QObject(&host), m_host(host)
     cxgriddosyalar->setRowHeight(45);
     cxgriddosyalar->setHeaderHeight(40);
     cxgriddosyalar->setColumnFiltering(false);
+    m_load.attach(cxgriddosyalar, host.busyIndicator(u"gifdosyalar"));
     layout->addWidget(cxgriddosyalar);
     connect(cxgriddosyalar, &VelunGrid::buttonClicked, this, [this](const QString& key, int row) {
         if (key != kIndirColumn || row < 0)
@@ -62,43 +70,14 @@ TDosyalar::TDosyalar(FeatureHost& host) : QObject(&host), m_host(host)
 
 void TDosyalar::tabdosyalarShow()
 {
-    if (m_loading)
-        return; // one load at a time; its grid is still disabled
-    m_loading = true;
-    if (BusyIndicator* busy = m_host.busyIndicator(u"gifdosyalar"))
-        busy->start();
-    cxgriddosyalar->setEnabled(false);
-    cxgriddosyalar->beginLoad();
-
-    std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
-    RunTask(this, ReadTableStep(clone, [](TServerMethods1Client& proxy) { return proxy.DosyaListesi(); }),
-            [this](TaskState& state) {
-                LoadTableFromTask(state, m_host.dataset(u"dosyatable"));
-                finishLoad(state.error);
-            });
-}
-
-void TDosyalar::finishLoad(bool error)
-{
-    const MemDataset& dosyatable = m_host.dataset(u"dosyatable");
-    m_host.setTabCaption(m_host.page(u"tabdosyalar"),
-                         QString::number(dosyatable.active() ? dosyatable.rowCount() : 0) +
-                             QStringLiteral("=Dosyalar"));
-    cxgriddosyalar->endLoad();
-    cxgriddosyalar->setEnabled(true);
-    if (BusyIndicator* busy = m_host.busyIndicator(u"gifdosyalar"))
-        busy->stop();
-    m_loading = false;
-    if (error)
-        ShowMessageDialog(kConnectionFailedMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK},
-                          TMsgDlgBtn::mbOK);
-    emit loadFinished(!error);
+    m_load.start(m_host.dataset(u"dosyatable"),
+                 [](TServerMethods1Client& proxy) { return proxy.DosyaListesi(); });
 }
 
 void TDosyalar::IndirClick()
 {
     const int row = cxgriddosyalar->focusedRow();
-    if (row < 0 || m_loading)
+    if (row < 0 || m_load.running())
         return;
     const qint32 sirano = cxgriddosyalar->value(row, u"SIRANO").toInt();
     const QString aciklama = cxgriddosyalar->displayText(row, u"ACIKLAMA");

@@ -3,6 +3,7 @@
 // tab is shown; the button of a row downloads that document in the window "Dosya İndir".
 
 #include "app/kit/gridcolumns.h"
+#include "app/kit/tabload.h"
 
 #include <QObject>
 #include <functional>
@@ -27,7 +28,7 @@ public:
     VelunGrid* cxgriddosyalar = nullptr;
 
     void tabdosyalarShow(); // the load; nothing while the previous one still runs
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_load.running(); }
     // The button of the focused row: asks, then downloads in the window "Dosya İndir".
     void IndirClick();
 
@@ -41,9 +42,8 @@ signals:
     void downloadWindowOpened(velun::Tbelgeindir* window);
 
 private:
-    void finishLoad(bool error);
     FeatureHost& m_host;
-    bool m_loading = false;
+    TabLoad m_load;
 };
 
 } // namespace velun

@@ -212,7 +212,10 @@ void Ttumsiparisler::Ac(QWidget* owner, const ServerConnection& main, const TSon
 
 // --- TOncekiSiparisler --------------------------------------------------------------------------
 
-TOncekiSiparisler::TOncekiSiparisler(FeatureHost& host) : QObject(&host), m_host(host)
+TOncekiSiparisler::TOncekiSiparisler(FeatureHost& host)
+    : QObject(&host), m_host(host),
+      m_load(this, host.bagc,
+             {.shown = [this] { showColumns(); }, .finished = [this](bool ok) { emit loadFinished(ok); }})
 {
     QWidget* tab = host.page(u"sonceki");
     auto* layout = new QVBoxLayout(tab);
@@ -220,6 +223,7 @@ TOncekiSiparisler::TOncekiSiparisler(FeatureHost& host) : QObject(&host), m_host
     cxGrid3 = new VelunGrid(tab);
     cxGrid3->setObjectName(QStringLiteral("cxGrid3"));
     cxGrid3->setColumns(OrderListColumns());
+    m_load.attach(cxGrid3, host.busyIndicator(u"gifoncekiler"));
     cxGrid3->setDataset(&host.dataset(u"ONCEKILER"));
     cxGrid3->setRowHeight(40);
     cxGrid3->setHeaderHeight(40);
@@ -250,32 +254,14 @@ TOncekiSiparisler::TOncekiSiparisler(FeatureHost& host) : QObject(&host), m_host
 
 void TOncekiSiparisler::soncekiShow()
 {
-    if (m_loading)
-        return; // one load at a time; its grid is still disabled
-    m_loading = true;
-    if (BusyIndicator* busy = m_host.busyIndicator(u"gifoncekiler"))
-        busy->start();
-    cxGrid3->setEnabled(false);
-    cxGrid3->beginLoad();
-
-    // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
-    std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
+    // The customer is read here, on the user-interface thread: the worker never reads sbilgi.
     const qint32 carino = m_host.sbilgi.CARINO();
-    // The worker only reads the reply; the window's dataset changes here, on the user-interface
-    // thread, and only while this tab (and so its window) still lives.
-    RunTask(this,
-            ReadTableStep(clone,
-                          [carino](TServerMethods1Client& proxy) { return proxy.OncekiSiparisler2(carino); }),
-            [this](TaskState& state) {
-                LoadTableFromTask(state, m_host.dataset(u"ONCEKILER"));
-                finishLoad(state.error);
-            });
+    m_load.start(m_host.dataset(u"ONCEKILER"),
+                 [carino](TServerMethods1Client& proxy) { return proxy.OncekiSiparisler2(carino); });
 }
 
-void TOncekiSiparisler::finishLoad(bool error)
+void TOncekiSiparisler::showColumns()
 {
-    cxGrid3->endLoad();
-    cxGrid3->setEnabled(true);
     cxGrid3->setColumnWidth(u"VERENINNOTU", 200);
     cxGrid3->setColumnWidth(u"ALANNOTU", 200);
     if (ShowsSellerNote(m_host.sbilgi.MusteriTipi())) {
@@ -283,19 +269,12 @@ void TOncekiSiparisler::finishLoad(bool error)
         cxGrid3->setColumnWidth(u"SATICINOTU", 200);
     }
     cxGrid3->widenToContent(); // a date or an amount is never broken inside
-    if (BusyIndicator* busy = m_host.busyIndicator(u"gifoncekiler"))
-        busy->stop();
-    m_loading = false;
-    if (error)
-        ShowMessageDialog(kConnectionFailedMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK},
-                          TMsgDlgBtn::mbOK);
-    emit loadFinished(!error);
 }
 
 void TOncekiSiparisler::SiparisiIncele1Click()
 {
     const int row = cxGrid3->focusedRow();
-    if (row < 0 || m_loading || !openDetail)
+    if (row < 0 || m_load.running() || !openDetail)
         return;
     openDetail(cxGrid3->value(row, u"IDNO").toInt());
 }

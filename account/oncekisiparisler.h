@@ -4,6 +4,7 @@
 // and the order movements "Sipariş Hareketleri" (Ttumsiparisler).
 
 #include "account/siparisdip.h"
+#include "app/kit/tabload.h"
 #include "server/dataset.h"
 #include "server/protocol/baglantiu.h"
 
@@ -84,7 +85,7 @@ public:
     QAction* TumSiparisler = nullptr;
 
     void soncekiShow(); // the load; nothing while the previous one still runs
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_load.running(); }
     void SiparisiIncele1Click();
     void SiparisBakiyeleriniz1Click();
     void TumSiparisler1Click();
@@ -98,9 +99,9 @@ signals:
     void loadFinished(bool ok);
 
 private:
-    void finishLoad(bool error);
+    void showColumns();
     FeatureHost& m_host;
-    bool m_loading = false;
+    TabLoad m_load;
 };
 
 } // namespace velun

@@ -129,12 +129,22 @@ std::optional<int> BasketLineOf(const MemDataset& sepet, int stokno)
     return std::nullopt;
 }
 
-ItemListTab::ItemListTab(FeatureHost& host, Setup setup) : QObject(&host), m_host(host), m_setup(std::move(setup))
+ItemListTab::ItemListTab(FeatureHost& host, Setup setup)
+    : QObject(&host), m_host(host), m_setup(std::move(setup)),
+      m_load(this, host.bagc,
+             {.loaded =
+                  [this](bool ok) {
+                      if (ok)
+                          m_host.setTabCaption(m_setup.tab, QString::number(m_setup.dataset->RecordCount()) +
+                                                                m_setup.captionSuffix);
+                  },
+              .finished = [this](bool ok) { emit loadFinished(ok); }})
 {
     auto* layout = new QVBoxLayout(m_setup.tab);
     layout->setContentsMargins(0, 0, 0, 0);
     m_grid = new VelunGrid(m_setup.tab);
     m_grid->setObjectName(m_setup.gridName);
+    m_load.attach(m_grid, m_setup.busy);
     layout->addWidget(m_grid);
     m_grid->setColumns(std::move(m_setup.columns));
     m_grid->setDataset(m_setup.dataset);
@@ -165,47 +175,17 @@ void ItemListTab::applyCustomerType()
 
 void ItemListTab::load()
 {
-    if (m_loading)
-        return; // one load per tab at a time; its grid is still disabled
-    m_loading = true;
-    if (m_setup.busy)
-        m_setup.busy->start();
-    m_grid->setEnabled(false);
-    m_grid->beginLoad();
-
-    // Taken here, on the user-interface thread: the worker never reads sbilgi or bagc.
-    std::shared_ptr<ServerConnection> clone(m_host.bagc.clone().release());
+    // Taken here, on the user-interface thread: the worker never reads sbilgi.
     const TSonucBilgisi bilgi = m_host.sbilgi;
     auto call = m_setup.call;
-    // The worker only reads the reply; the window's dataset and the tab's caption change here, on the
-    // user-interface thread, and only while this tab (and so its window) still lives.
-    RunTask(this,
-            ReadTableStep(clone, [call, bilgi](TServerMethods1Client& proxy) { return call(proxy, bilgi); }),
-            [this, pages = QPointer<QTabWidget>(m_host.pages()),
-             tab = QPointer<QWidget>(m_setup.tab)](TaskState& state) {
-                if (LoadTableFromTask(state, *m_setup.dataset) && pages && tab)
-                    pages->setTabText(pages->indexOf(tab), QString::number(m_setup.dataset->RecordCount()) +
-                                                               m_setup.captionSuffix);
-                finishLoad(state.error);
-            });
-}
-
-void ItemListTab::finishLoad(bool error)
-{
-    m_grid->endLoad();
-    m_grid->setEnabled(true);
-    if (m_setup.busy)
-        m_setup.busy->stop();
-    m_loading = false;
-    if (error)
-        ShowMessageDialog(kConnectionFailedMessage, TMsgDlgType::mtError, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);
-    emit loadFinished(!error);
+    m_load.start(*m_setup.dataset,
+                 [call, bilgi](TServerMethods1Client& proxy) { return call(proxy, bilgi); });
 }
 
 void ItemListTab::dispatchFocusedRow()
 {
     const int row = m_grid->focusedRow();
-    if (row < 0 || m_loading)
+    if (row < 0 || m_load.running())
         return;
     const int stokno = m_grid->value(row, u"STOK_STOKNO").toInt();
     if (!m_host.dataset(u"sepet").active() && reloadBasket)

@@ -5,11 +5,11 @@
 
 #include "app/core/customertype.h"
 #include "app/kit/gridcolumns.h"
+#include "app/kit/tabload.h"
 #include "catalogue/quantitymath.h"
 
 #include <QObject>
 #include <QString>
-
 #include <functional>
 #include <optional>
 #include <vector>
@@ -50,7 +50,7 @@ public:
     VelunGrid* grid() const { return m_grid; }
     // The tab load; nothing while the previous load of this tab still runs.
     void load();
-    bool loading() const { return m_loading; }
+    bool loading() const { return m_load.running(); }
     // The double-click dispatch for the focused row.
     void dispatchFocusedRow();
 
@@ -69,11 +69,10 @@ protected:
     FeatureHost& m_host;
 
 private:
-    void finishLoad(bool error);
     BasketContext basketContext();
     Setup m_setup;
     VelunGrid* m_grid = nullptr;
-    bool m_loading = false;
+    TabLoad m_load;
 };
 
 // "Yeni Stoklar": the new items, columns always sharing the grid's width.
