@@ -130,6 +130,13 @@ const std::vector<StatementEntry>& commonStatements()
                                  none(),
                                  kDate}),
             entry(u"mails.list", {}, {QStringLiteral("giden_mailler")}),
+            entry(u"mails.get", {1}),
+            entry(u"mails.due", {QStringLiteral("2025-06-02T10:00:00Z"), QStringLiteral("2025-06-02T09:50:00Z")}),
+            entry(u"mails.take", {QStringLiteral("sunucu-1"), QStringLiteral("2025-06-02T10:00:00Z"),
+                                  QStringLiteral("velun.1@ornek.com.tr"), 1, QStringLiteral("2025-06-02T09:50:00Z")}),
+            entry(u"mails.delivered", {QStringLiteral("2025-06-02T10:00:01Z"), 1, QStringLiteral("sunucu-1")}),
+            entry(u"mails.failed", {0, QStringLiteral("451"), QStringLiteral("2025-06-02T10:01:01Z"), 1,
+                                    QStringLiteral("sunucu-1")}),
 
             entry(u"search.exact_code", {QStringLiteral("8690000000052"), 500}),
             entry(u"search.words", {QStringLiteral("\"FREN\""), QStringLiteral("[\"QZ\"]"), 500}),
