@@ -278,8 +278,8 @@ public:
                     args, 2,
                     {QStringLiteral("--db"), QStringLiteral("--host"), QStringLiteral("--port"),
                      QStringLiteral("--starttls"), QStringLiteral("--user"), QStringLiteral("--password"),
-                     QStringLiteral("--from"), QStringLiteral("--requests-to"), QStringLiteral("--max-attempts"),
-                     QStringLiteral("--retry-cap")}));
+                     QStringLiteral("--from"), QStringLiteral("--requests-to"),
+                     QStringLiteral("--max-attempts"), QStringLiteral("--retry-cap")}));
             throw UsageError{QStringLiteral("mail config bekleniyor")};
         }
         throw UsageError{QStringLiteral("Bilinmeyen alt komut: %1").arg(command)};
@@ -599,9 +599,10 @@ private:
             const QString stateText =
                 m.state == 1   ? QStringLiteral("gönderildi %1").arg(m.sentAt)
                 : m.state == 2 ? QStringLiteral("gönderilemedi (%1 deneme): %2").arg(m.attempts).arg(m.error)
-                : m.attempts > 0
-                    ? QStringLiteral("bekliyor (%1 deneme, sonraki %2): %3").arg(m.attempts).arg(m.nextAttempt, m.error)
-                    : QStringLiteral("bekliyor");
+                : m.attempts > 0 ? QStringLiteral("bekliyor (%1 deneme, sonraki %2): %3")
+                                       .arg(m.attempts)
+                                       .arg(m.nextAttempt, m.error)
+                                 : QStringLiteral("bekliyor");
             m_out << QStringLiteral("#%1  %2  %3  %4\n").arg(m.number).arg(m.date, m.method, stateText);
             m_out << QStringLiteral("  Makine: %1  Kullanıcı: %2  Alıcı: %3\n")
                          .arg(m.machineId, m.userName, m.recipient);
@@ -626,7 +627,8 @@ private:
             if (!o.has(option))
                 return;
             const QString v = o.value(option).trimmed();
-            static const QRegularExpression re(QStringLiteral("^[^@\\s<>,;\"]+@[^@\\s<>,;\"]+\\.[^@\\s<>,;\"]+$"));
+            static const QRegularExpression re(
+                QStringLiteral("^[^@\\s<>,;\"]+@[^@\\s<>,;\"]+\\.[^@\\s<>,;\"]+$"));
             if (!re.match(v).hasMatch())
                 throw UsageError{QStringLiteral("%1 bir e-posta adresi olmalı").arg(option)};
             changes.append({key, v});
@@ -638,7 +640,8 @@ private:
             changes.append({mailkeys::kHost, host});
         }
         if (o.has(QStringLiteral("--port")))
-            changes.append({mailkeys::kPort, QString::number(intOption(o, QStringLiteral("--port"), 25, 1, 65535))});
+            changes.append(
+                {mailkeys::kPort, QString::number(intOption(o, QStringLiteral("--port"), 25, 1, 65535))});
         if (o.has(QStringLiteral("--starttls"))) {
             const QString v = o.value(QStringLiteral("--starttls"));
             if (v != u"on" && v != u"off")

@@ -4,8 +4,8 @@
 
 #include <QCoreApplication>
 #include <QRandomGenerator>
-#include <QSysInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <curl/curl.h>
 #include <mutex>
 
@@ -94,7 +94,9 @@ MailSettings readMailSettings(store::Store& store)
     MailSettings m;
     m.smtp.host = store.setting(mailkeys::kHost);
     m.smtp.startTls = store.setting(mailkeys::kStartTls) == u"on";
-    m.smtp.port = store.setting(mailkeys::kPort, m.smtp.startTls ? QStringLiteral("587") : QStringLiteral("25")).toInt();
+    m.smtp.port =
+        store.setting(mailkeys::kPort, m.smtp.startTls ? QStringLiteral("587") : QStringLiteral("25"))
+            .toInt();
     m.smtp.user = store.setting(mailkeys::kUser);
     m.smtp.password = store.setting(mailkeys::kPassword);
     m.smtp.from = store.setting(mailkeys::kFrom);

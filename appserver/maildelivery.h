@@ -27,13 +27,14 @@ struct SmtpSettings
     bool startTls = false; // STARTTLS required (the relay's certificate is checked)
     QString user;          // empty: no authentication
     QString password;
-    QString from;          // the sender address
+    QString from; // the sender address
     int connectTimeoutSeconds = 20;
     int timeoutSeconds = 120;
 };
 
 // Empty when the relay took the message; else why not (libcurl's text and the relay's answer code).
-using SmtpSender = std::function<QString(const SmtpSettings&, const QString& recipient, const QByteArray& message)>;
+using SmtpSender =
+    std::function<QString(const SmtpSettings&, const QString& recipient, const QByteArray& message)>;
 QString sendSmtp(const SmtpSettings& settings, const QString& recipient, const QByteArray& message);
 
 struct MailSettings
@@ -61,7 +62,8 @@ inline const QString kRetryCap = QStringLiteral("mail_retry_cap_minutes");
 
 MailSettings readMailSettings(store::Store& store);
 
-// Minutes to wait after the failed attempt number `attempt` (1 the first): first × 2^(attempt−1), at most cap.
+// Minutes to wait after the failed attempt number `attempt` (1 the first): first × 2^(attempt−1), at most
+// cap.
 int retryDelayMinutes(int attempt, int firstMinutes, int capMinutes);
 
 using MailClock = std::function<QDateTime()>; // UTC; empty: the system clock

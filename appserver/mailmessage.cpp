@@ -65,9 +65,10 @@ QByteArray mailDate(const QDateTime& at)
     const int offset = at.offsetFromUtc() / 60;
     const int absOffset = offset < 0 ? -offset : offset;
     auto two = [](int v) { return QByteArray::number(v).rightJustified(2, '0'); };
-    return QByteArray(days[d.dayOfWeek() - 1]) + ", " + QByteArray::number(d.day()) + ' ' + months[d.month() - 1] +
-           ' ' + QByteArray::number(d.year()) + ' ' + two(t.hour()) + ':' + two(t.minute()) + ':' +
-           two(t.second()) + ' ' + (offset < 0 ? '-' : '+') + two(absOffset / 60) + two(absOffset % 60);
+    return QByteArray(days[d.dayOfWeek() - 1]) + ", " + QByteArray::number(d.day()) + ' ' +
+           months[d.month() - 1] + ' ' + QByteArray::number(d.year()) + ' ' + two(t.hour()) + ':' +
+           two(t.minute()) + ':' + two(t.second()) + ' ' + (offset < 0 ? '-' : '+') + two(absOffset / 60) +
+           two(absOffset % 60);
 }
 
 QStringList commaTextLines(const QString& text)
@@ -115,10 +116,10 @@ QString mailBody(const store::OutgoingMailEntry& m)
 {
     // texts: title, firm, address 1, address 2, district, city, phone, fax, tax office, tax number,
     // person in charge, user name, password, mail, cargo depot.
-    static const char16_t* const labels[] = {u"Başlık",        u"Firma Adı",     u"Adres",       u"Adres 2",
-                                             u"İlçe",          u"Şehir",         u"Telefon",     u"Fax",
-                                             u"Vergi Dairesi", u"Vergi No",      u"Yetkili",     u"Kullanıcı Adı",
-                                             u"Şifre",         u"Mail",          u"Kargo Ambar"};
+    static const char16_t* const labels[] = {u"Başlık",        u"Firma Adı", u"Adres",      u"Adres 2",
+                                             u"İlçe",          u"Şehir",     u"Telefon",    u"Fax",
+                                             u"Vergi Dairesi", u"Vergi No",  u"Yetkili",    u"Kullanıcı Adı",
+                                             u"Şifre",         u"Mail",      u"Kargo Ambar"};
     QString body;
     body += QStringLiteral("Bilgisayar ID: %1\n").arg(m.machineId);
     for (int i = 0; i < 15 && i < m.texts.size(); ++i)

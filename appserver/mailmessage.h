@@ -34,6 +34,7 @@ QStringList commaTextLines(const QString& commaText);
 QString mailBody(const store::OutgoingMailEntry& mail);
 
 // The whole message, CRLF line ends, lines of at most 76 characters.
-QByteArray composeMail(const store::OutgoingMailEntry& mail, const MailEnvelope& envelope, const QDateTime& at);
+QByteArray composeMail(const store::OutgoingMailEntry& mail, const MailEnvelope& envelope,
+                       const QDateTime& at);
 
 } // namespace velun::appserver

@@ -76,7 +76,8 @@ public:
     void addOutgoingMail(const OutgoingMail& mail) override;
     std::vector<OutgoingMailEntry> outgoingMails() override;
     std::optional<OutgoingMailEntry> takeDueMail(const QString& deliverer, const QString& now,
-                                                 const QString& leaseExpired, const QString& messageId) override;
+                                                 const QString& leaseExpired,
+                                                 const QString& messageId) override;
     void mailDelivered(qint64 number, const QString& deliverer, const QString& at) override;
     void mailFailed(qint64 number, const QString& deliverer, const QString& error, const QString& nextAttempt,
                     bool giveUp) override;

@@ -108,7 +108,8 @@ public:
     // it before `leaseExpired`: writes the deliverer and the time into it and gives its Message-ID one
     // when it has none. Call inside a write transaction. None when no mail is due.
     virtual std::optional<OutgoingMailEntry> takeDueMail(const QString& deliverer, const QString& now,
-                                                         const QString& leaseExpired, const QString& messageId) = 0;
+                                                         const QString& leaseExpired,
+                                                         const QString& messageId) = 0;
     // The outcome of the deliverer's attempt at a mail it holds (nothing changes when it no longer does).
     virtual void mailDelivered(qint64 number, const QString& deliverer, const QString& at) = 0;
     virtual void mailFailed(qint64 number, const QString& deliverer, const QString& error,

@@ -33,7 +33,8 @@ using namespace velun::appserver;
 namespace {
 
 const QString kMachine = QStringLiteral("TEST-MACHINE-0001");
-const QString kSubject = QStringLiteral("Şubat siparişi: ĞÜŞİÖÇ ğüşıöç — çok uzun bir başlık ki birkaç kodlanmış sözcüğe bölünsün");
+const QString kSubject = QStringLiteral(
+    "Şubat siparişi: ĞÜŞİÖÇ ğüşıöç — çok uzun bir başlık ki birkaç kodlanmış sözcüğe bölünsün");
 const QString kMessage = QStringLiteral("\"Merhaba, sayın temsilcimiz\",İyi çalışmalar; ĞÜŞİÖÇ ğüşıöç");
 
 // The local SMTP sink; stops when destroyed.
@@ -117,13 +118,13 @@ class TestMailServer : public QObject
 
     void configure(quint16 port, const QStringList& more = {})
     {
-        const test::AdminRun r = admin(QStringList{QStringLiteral("mail"), QStringLiteral("config"),
-                                                   QStringLiteral("--host"), QStringLiteral("127.0.0.1"),
-                                                   QStringLiteral("--port"), QString::number(port),
-                                                   QStringLiteral("--starttls"), QStringLiteral("off"),
-                                                   QStringLiteral("--from"), QStringLiteral("b2b@velun.com.tr"),
-                                                   QStringLiteral("--requests-to"), QStringLiteral("istek@velun.com.tr")} +
-                                       more);
+        const test::AdminRun r =
+            admin(QStringList{QStringLiteral("mail"), QStringLiteral("config"), QStringLiteral("--host"),
+                              QStringLiteral("127.0.0.1"), QStringLiteral("--port"), QString::number(port),
+                              QStringLiteral("--starttls"), QStringLiteral("off"), QStringLiteral("--from"),
+                              QStringLiteral("b2b@velun.com.tr"), QStringLiteral("--requests-to"),
+                              QStringLiteral("istek@velun.com.tr")} +
+                  more);
         QVERIFY2(r.code == 0, qPrintable(r.err));
     }
 
@@ -131,12 +132,12 @@ class TestMailServer : public QObject
     void sendMail()
     {
         const QString firm = QStringLiteral("ÖZ KARDEŞLER OTO YEDEK PARÇA");
-        m_proxy->MailGonserCariNormal(kMachine, kSubject, firm, QStringLiteral("Çarşı Cad. No: 5"), QString(),
-                                      QStringLiteral("Şahinbey"), QStringLiteral("Gaziantep"),
-                                      QStringLiteral("0342 555 04 01"), QString(), QStringLiteral("Şehitkamil"),
-                                      QStringLiteral("1234567890"), QStringLiteral("Hüseyin Öz"), QStringLiteral("DEMO"),
-                                      QStringLiteral("1234"), QStringLiteral("huseyin@ozkardesler.com.tr"), QString(),
-                                      kMessage);
+        m_proxy->MailGonserCariNormal(
+            kMachine, kSubject, firm, QStringLiteral("Çarşı Cad. No: 5"), QString(),
+            QStringLiteral("Şahinbey"), QStringLiteral("Gaziantep"), QStringLiteral("0342 555 04 01"),
+            QString(), QStringLiteral("Şehitkamil"), QStringLiteral("1234567890"),
+            QStringLiteral("Hüseyin Öz"), QStringLiteral("DEMO"), QStringLiteral("1234"),
+            QStringLiteral("huseyin@ozkardesler.com.tr"), QString(), kMessage);
     }
 
     MailDeliverer deliverer(const QString& name = QStringLiteral("sunucu-1"))
@@ -176,7 +177,8 @@ private slots:
         const QJsonObject m = got.first();
         QCOMPARE(m.value(u"subject").toString(), kSubject);
         QCOMPARE(m.value(u"mail_from").toString(), u"b2b@velun.com.tr"_qs);
-        const QString rep = scalar(u"SELECT ALICI FROM giden_mailler ORDER BY SIRANO DESC LIMIT 1"_qs).toString();
+        const QString rep =
+            scalar(u"SELECT ALICI FROM giden_mailler ORDER BY SIRANO DESC LIMIT 1"_qs).toString();
         QVERIFY(!rep.isEmpty());
         QCOMPARE(m.value(u"rcpt_tos").toArray().first().toString(), rep);
         QCOMPARE(m.value(u"reply_to").toString(), u"huseyin@ozkardesler.com.tr"_qs);
@@ -188,10 +190,9 @@ private slots:
         QString body = m.value(u"body").toString();
         QCOMPARE(body.count(u"\r\n"_qs), body.count(u'\n'));
         body.replace(u"\r\n"_qs, u"\n"_qs);
-        for (const QString& part :
-             {u"Firma Adı: ÖZ KARDEŞLER OTO YEDEK PARÇA"_qs, u"İlçe: Şahinbey"_qs, u"Yetkili: Hüseyin Öz"_qs,
-              u"Bilgisayar ID: TEST-MACHINE-0001"_qs, u"Merhaba, sayın temsilcimiz\n"_qs,
-              u"İyi çalışmalar; ĞÜŞİÖÇ ğüşıöç"_qs})
+        for (const QString& part : {u"Firma Adı: ÖZ KARDEŞLER OTO YEDEK PARÇA"_qs, u"İlçe: Şahinbey"_qs,
+                                    u"Yetkili: Hüseyin Öz"_qs, u"Bilgisayar ID: TEST-MACHINE-0001"_qs,
+                                    u"Merhaba, sayın temsilcimiz\n"_qs, u"İyi çalışmalar; ĞÜŞİÖÇ ğüşıöç"_qs})
             QVERIFY2(body.contains(part), qPrintable(part + u" / "_qs + body));
         QCOMPARE(mailState().left(4), u"1 1 "_qs);
         QCOMPARE(d.deliverDue(), 0); // sent once
@@ -206,8 +207,9 @@ private slots:
         QVERIFY(sink.ready());
         configure(sink.port());
         const QString t = QStringLiteral("Şifre");
-        m_proxy->MailGonserCari(kMachine, QStringLiteral("Şifre Değiştirme İsteği"), QStringLiteral("ÖZ KARDEŞLER"),
-                                t, t, t, t, t, t, t, t, t, QStringLiteral("DEMO"), QStringLiteral("yeni-şifre"),
+        m_proxy->MailGonserCari(kMachine, QStringLiteral("Şifre Değiştirme İsteği"),
+                                QStringLiteral("ÖZ KARDEŞLER"), t, t, t, t, t, t, t, t, t,
+                                QStringLiteral("DEMO"), QStringLiteral("yeni-şifre"),
                                 QStringLiteral("a@b.com.tr"), t);
         QCOMPARE(deliverer().deliverDue(), 1);
         const QList<QJsonObject> got = sink.messages();
@@ -241,7 +243,8 @@ private slots:
             MailDeliverer d = deliverer();
             QCOMPARE(d.deliverDue(), 1);
             QCOMPARE(mailState(), u"0 1 2026-12-13T10:01:00Z"_qs);
-            const QString stored = scalar(u"SELECT HATA FROM giden_mailler ORDER BY SIRANO DESC LIMIT 1"_qs).toString();
+            const QString stored =
+                scalar(u"SELECT HATA FROM giden_mailler ORDER BY SIRANO DESC LIMIT 1"_qs).toString();
             QVERIFY2(stored.contains(error, Qt::CaseInsensitive), qPrintable(stored));
             const test::AdminRun list = admin({u"mails"_qs, u"list"_qs});
             QVERIFY2(list.out.contains(stored.left(30)), qPrintable(list.out));
@@ -332,7 +335,8 @@ private slots:
         QCOMPARE(encodeHeaderWords(u"Plain subject"_qs), QByteArray("Plain subject"));
         QCOMPARE(commaTextLines(kMessage),
                  (QStringList{u"Merhaba, sayın temsilcimiz"_qs, u"İyi çalışmalar; ĞÜŞİÖÇ ğüşıöç"_qs}));
-        QCOMPARE(commaTextLines(u"a,\"b \"\"c\"\"\",,d"_qs), (QStringList{u"a"_qs, u"b \"c\""_qs, QString(), u"d"_qs}));
+        QCOMPARE(commaTextLines(u"a,\"b \"\"c\"\"\",,d"_qs),
+                 (QStringList{u"a"_qs, u"b \"c\""_qs, QString(), u"d"_qs}));
     }
 };
 

@@ -1,11 +1,14 @@
 #!/usr/bin/python3
-"""A local SMTP sink for the mail tests: listens on 127.0.0.1:PORT and writes every message it takes to
-FOLDER as N.eml (the bytes as received) and N.json (envelope and the message as Python's email package
-reads it: subject decoded, body decoded). With --refuse CODE it answers every message's DATA with that
-code instead. Prints "ready" when it listens; stops when its standard input closes."""
+"""A local SMTP sink for the mail tests and the demo (Debian's python3 with python3-aiosmtpd): listens on
+127.0.0.1:PORT and writes every message it takes to FOLDER as N.eml (the bytes as received) and N.json
+(envelope and the message as Python's email package reads it: subject decoded, body decoded), and a line
+"N.eml: SUBJECT -> RECIPIENTS" to its output. With --refuse CODE it answers every message's DATA with that
+code instead. Prints "ready" when it listens; stops when its standard input closes, or with
+--until-killed when it is killed (SIGTERM, Ctrl+C)."""
 import argparse
 import json
 import os
+import signal
 import sys
 from email import message_from_bytes, policy
 
@@ -43,6 +46,7 @@ class Sink:
             f.write(raw)
         with open(os.path.join(self.folder, "%d.json" % n), "w", encoding="utf-8") as f:
             json.dump(data, f, ensure_ascii=False)
+        print("%d.eml: %s -> %s" % (n, data["subject"], ", ".join(envelope.rcpt_tos)), flush=True)
         return "250 OK"
 
 
@@ -51,10 +55,14 @@ def main():
     p.add_argument("folder")
     p.add_argument("port", type=int)
     p.add_argument("--refuse", type=int, default=0)
+    p.add_argument("--until-killed", action="store_true")
     a = p.parse_args()
     c = Controller(Sink(a.folder, a.refuse), hostname="127.0.0.1", port=a.port)
     c.start()
     print("ready", flush=True)
+    if a.until_killed:
+        while True:
+            signal.pause()
     sys.stdin.read()
     c.stop()
 
