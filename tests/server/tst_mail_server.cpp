@@ -20,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -324,6 +325,33 @@ private slots:
         while (q.next())
             stored.insert(u'<' + q.value(0).toString() + u'>');
         QCOMPARE(stored, ids);
+    }
+
+    // velun-server serve delivers on its own: a mail kept before it started arrives within its first
+    // rounds (every second here), sent once; the server is stopped while its deliverer waits.
+    void serveDelivers()
+    {
+        start();
+        Sink sink;
+        QVERIFY(sink.ready());
+        configure(sink.port());
+        sendMail();
+        QProcess server;
+        server.start(QStringLiteral(VELUN_SERVER_BINARY),
+                     {u"serve"_qs, u"--db"_qs, m_server->databasePath(), u"--port"_qs, u"0"_qs,
+                      u"--mail-poll"_qs, u"1"_qs});
+        const auto stop = qScopeGuard([&] {
+            server.terminate();
+            if (!server.waitForFinished(10000))
+                server.kill();
+        });
+        QVERIFY(server.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(sink.messages().size(), 1, 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(mailState().left(4), u"1 1 "_qs, 30000);
+        QCOMPARE(sink.messages().first().value(u"subject").toString(), kSubject);
+        QTest::qWait(2500); // two more rounds: nothing is sent again
+        QCOMPARE(sink.messages().size(), 1);
+        QCOMPARE(server.state(), QProcess::Running);
     }
 
     // The subject's encoded words: none longer than 75 characters, none splitting a letter.
