@@ -5,6 +5,7 @@
 #include "appserver/demodata.h"
 #include "appserver/documentfiles.h"
 #include "appserver/installersign.h"
+#include "appserver/maildelivery.h"
 #include "appserver/movementimport.h"
 #include "appserver/noticefiles.h"
 #include "appserver/pricing.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTime>
 #include <QVariant>
 #include <algorithm>
@@ -269,6 +271,16 @@ public:
             if (sub == u"list")
                 return mailsList(parseOptions(args, 2, {QStringLiteral("--db")}));
             throw UsageError{QStringLiteral("mails list bekleniyor")};
+        }
+        if (command == u"mail") {
+            if (sub == u"config")
+                return mailConfig(parseOptions(
+                    args, 2,
+                    {QStringLiteral("--db"), QStringLiteral("--host"), QStringLiteral("--port"),
+                     QStringLiteral("--starttls"), QStringLiteral("--user"), QStringLiteral("--password"),
+                     QStringLiteral("--from"), QStringLiteral("--requests-to"),
+                     QStringLiteral("--max-attempts"), QStringLiteral("--retry-cap")}));
+            throw UsageError{QStringLiteral("mail config bekleniyor")};
         }
         throw UsageError{QStringLiteral("Bilinmeyen alt komut: %1").arg(command)};
     }
@@ -584,9 +596,13 @@ private:
         int count = 0;
         for (const store::OutgoingMailEntry& m : db->outgoingMails()) {
             ++count;
-            const QString stateText = m.state == 1   ? QStringLiteral("gönderildi %1").arg(m.sentAt)
-                                      : m.state == 2 ? QStringLiteral("gönderilemedi: %1").arg(m.error)
-                                                     : QStringLiteral("bekliyor");
+            const QString stateText =
+                m.state == 1   ? QStringLiteral("gönderildi %1").arg(m.sentAt)
+                : m.state == 2 ? QStringLiteral("gönderilemedi (%1 deneme): %2").arg(m.attempts).arg(m.error)
+                : m.attempts > 0 ? QStringLiteral("bekliyor (%1 deneme, sonraki %2): %3")
+                                       .arg(m.attempts)
+                                       .arg(m.nextAttempt, m.error)
+                                 : QStringLiteral("bekliyor");
             m_out << QStringLiteral("#%1  %2  %3  %4\n").arg(m.number).arg(m.date, m.method, stateText);
             m_out << QStringLiteral("  Makine: %1  Kullanıcı: %2  Alıcı: %3\n")
                          .arg(m.machineId, m.userName, m.recipient);
@@ -598,6 +614,72 @@ private:
         }
         if (count == 0)
             m_out << QStringLiteral("Giden posta yok\n");
+        return 0;
+    }
+
+    // The relay the server delivers the outgoing mails to, kept in the store's settings. Without options:
+    // what is set (the password as stars).
+    int mailConfig(const Options& o)
+    {
+        noPositional(o);
+        QList<std::pair<QString, QString>> changes;
+        auto address = [&](const QString& option, const QString& key) {
+            if (!o.has(option))
+                return;
+            const QString v = o.value(option).trimmed();
+            static const QRegularExpression re(
+                QStringLiteral("^[^@\\s<>,;\"]+@[^@\\s<>,;\"]+\\.[^@\\s<>,;\"]+$"));
+            if (!re.match(v).hasMatch())
+                throw UsageError{QStringLiteral("%1 bir e-posta adresi olmalı").arg(option)};
+            changes.append({key, v});
+        };
+        if (o.has(QStringLiteral("--host"))) {
+            const QString host = o.value(QStringLiteral("--host")).trimmed();
+            if (host.isEmpty() || host.contains(u'/') || host.contains(u' '))
+                throw UsageError{QStringLiteral("--host SUNUCU geçersiz")};
+            changes.append({mailkeys::kHost, host});
+        }
+        if (o.has(QStringLiteral("--port")))
+            changes.append(
+                {mailkeys::kPort, QString::number(intOption(o, QStringLiteral("--port"), 25, 1, 65535))});
+        if (o.has(QStringLiteral("--starttls"))) {
+            const QString v = o.value(QStringLiteral("--starttls"));
+            if (v != u"on" && v != u"off")
+                throw UsageError{QStringLiteral("--starttls on ya da off")};
+            changes.append({mailkeys::kStartTls, v});
+        }
+        if (o.has(QStringLiteral("--user")))
+            changes.append({mailkeys::kUser, o.value(QStringLiteral("--user"))});
+        if (o.has(QStringLiteral("--password")))
+            changes.append({mailkeys::kPassword, o.value(QStringLiteral("--password"))});
+        address(QStringLiteral("--from"), mailkeys::kFrom);
+        address(QStringLiteral("--requests-to"), mailkeys::kRequestsTo);
+        if (o.has(QStringLiteral("--max-attempts")))
+            changes.append({mailkeys::kMaxAttempts,
+                            QString::number(intOption(o, QStringLiteral("--max-attempts"), 10, 1, 100))});
+        if (o.has(QStringLiteral("--retry-cap")))
+            changes.append({mailkeys::kRetryCap,
+                            QString::number(intOption(o, QStringLiteral("--retry-cap"), 60, 1, 1440))});
+        const auto db = openStore(o, false);
+        if (!changes.isEmpty())
+            db->transaction([&] {
+                for (const auto& [key, value] : changes)
+                    db->setSetting(key, value);
+            });
+        const MailSettings m = readMailSettings(*db);
+        m_out << QStringLiteral("Posta sunucusu: %1:%2, STARTTLS %3, kullanıcı %4, şifre %5\n")
+                     .arg(m.smtp.host.isEmpty() ? QStringLiteral("(yok)") : m.smtp.host)
+                     .arg(m.smtp.port)
+                     .arg(m.smtp.startTls ? QStringLiteral("açık") : QStringLiteral("kapalı"),
+                          m.smtp.user.isEmpty() ? QStringLiteral("(yok)") : m.smtp.user,
+                          m.smtp.password.isEmpty() ? QStringLiteral("(yok)") : QStringLiteral("****"));
+        m_out << QStringLiteral("Gönderen: %1  İstekler: %2  En çok %3 deneme, bekleme en çok %4 dakika\n")
+                     .arg(m.smtp.from.isEmpty() ? QStringLiteral("(yok)") : m.smtp.from,
+                          m.requestsTo.isEmpty() ? QStringLiteral("(yok)") : m.requestsTo)
+                     .arg(m.maxAttempts)
+                     .arg(m.retryCapMinutes);
+        if (!m.configured())
+            warn(QStringLiteral("Posta gönderimi kapalı: --host ve --from gerekli"));
         return 0;
     }
 
@@ -1431,7 +1513,7 @@ QString adminUsage()
         "Kullanım: velun-server ALT-KOMUT [SEÇENEKLER]\n"
         "\n"
         "  serve --db DOSYA [--listen ADRES] [--port 9090] [--threads N] [--io-threads 1]\n"
-        "        [--max-connections 10000] [--idle-timeout 60] [--request-timeout 30]\n"
+        "        [--max-connections 10000] [--idle-timeout 60] [--request-timeout 30] [--mail-poll 30]\n"
         "                                           sunucuyu çalıştırır (N işçi: çekirdek sayısının\n"
         "                                           iki katı, en az 4; süreler saniye)\n"
         "  init --db DOSYA                          veritabanını oluşturur ya da şemasını günceller\n"
@@ -1457,7 +1539,13 @@ QString adminUsage()
         "                                           kurulum dosyalarını imzalamak için Ed25519 anahtar çifti üretir\n"
         "  version show --db DOSYA                  bu sürümü gösterir (varsayılan 13)\n"
         "  import-catalogue --db DOSYA KATALOG.csv  stok kalemlerini CSV dosyasından alır (ya hepsi ya hiçbiri)\n"
-        "  mails list --db DOSYA                    kullanıcıların gönderdiği istek ve postaları gösterir\n"
+        "  mails list --db DOSYA                    kullanıcıların gönderdiği istek ve postaları durumlarıyla\n"
+        "                                           (deneme sayısı, sonraki deneme, son hata) gösterir\n"
+        "  mail config --db DOSYA [--host SUNUCU] [--port 25] [--starttls on|off] [--user AD]\n"
+        "              [--password ŞİFRE] [--from ADRES] [--requests-to ADRES] [--max-attempts 10]\n"
+        "              [--retry-cap 60]        postaların gönderileceği SMTP sunucusunu ayarlar; temsilciye\n"
+        "                                           postalar temsilcinin adresine, istekler --requests-to\n"
+        "                                           adresine gider; seçeneksiz: ayarları gösterir\n"
         "  order list --db DOSYA --customer CARİNO  carinin siparişlerini miktarları ve durumlarıyla listeler\n"
         "  order show --db DOSYA --order SİPARİŞ-NO siparişin satırlarını sipariş, teslim, iptal ve kalan\n"
         "                                           miktarlarıyla gösterir\n"

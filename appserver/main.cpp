@@ -1,6 +1,7 @@
 // velun-server: serves the client over TCP, or runs an admin subcommand on the store.
 #include "appserver/admin.h"
 #include "appserver/dispatcher.h"
+#include "appserver/maildelivery.h"
 #include "appserver/methods.h"
 #include "appserver/store/openstore.h"
 #include "appserver/wireserver.h"
@@ -56,6 +57,8 @@ int serve(const QStringList& args)
         number(QStringLiteral("--idle-timeout"), options.idleTimeoutMs / 1000, 1, 86400) * 1000;
     options.requestTimeoutMs =
         number(QStringLiteral("--request-timeout"), options.requestTimeoutMs / 1000, 1, 86400) * 1000;
+    // The outgoing mails: looked for every this many seconds; 0 leaves them to another server.
+    const int mailPoll = number(QStringLiteral("--mail-poll"), 30, 0, 86400);
     if (!ok)
         return 2;
     // Every connection is a descriptor: the cap must fit under the process's limit of them.
@@ -75,6 +78,9 @@ int serve(const QStringList& args)
         err << "Dinlenemiyor " << options.address.toString() << ':' << options.port << ": " << server.errorString() << '\n';
         return 1;
     }
+    std::unique_ptr<MailWorker> mail;
+    if (mailPoll > 0)
+        mail = std::make_unique<MailWorker>(*store, delivererName(), std::chrono::seconds(mailPoll));
     QTextStream(stdout) << "velun-server " << server.serverAddress().toString() << ':' << server.serverPort()
                         << " adresinde hizmette (veritabanı " << dbPath << ", " << options.threads
                         << " işçi, en çok " << options.maxConnections << " bağlantı)" << Qt::endl;

@@ -28,16 +28,15 @@ PACKAGES=(
   libpango1.0-dev libcairo2-dev libpangocairo-1.0-0 libcairo2
   # The demo data's notice pictures are written as JPEG by libjpeg, its banner as GIF by giflib.
   libjpeg-dev libgif-dev
-  # The server delivers the outgoing mails to the distributor's relay over SMTP with libcurl.
-  libcurl4-openssl-dev
+  # The server delivers the outgoing mails to the distributor's relay over SMTP with libcurl; the demo
+  # and the mail tests deliver them to a local SMTP sink (scripts/smtpsink.py, Debian's python3).
+  libcurl4-openssl-dev python3-aiosmtpd
   # The server signs the client's installer and the client checks the signature (Ed25519).
   libsodium-dev
 )
 if ((tests)); then
   # Independent readers for the spreadsheet export tests.
   PACKAGES+=(xvfb xauth python3 python3-xlrd libreoffice-calc-nogui)
-  # A local SMTP sink on loopback that the mail delivery tests send to.
-  PACKAGES+=(python3-aiosmtpd)
   # The tests run where the users are: a Turkish desktop.
   PACKAGES+=(locales)
   # The server tests run on PostgreSQL too: a throwaway cluster per test run (scripts/pg-test-cluster.sh),

@@ -82,11 +82,21 @@ void closeAndRemove(const QString& name, bool ownThread)
     QSqlDatabase::removeDatabase(name);
 }
 
+// Set on a thread once its ThreadConnections is destroyed. A thread Qt did not start (a std::thread) is
+// adopted by Qt on first use and reported finished from Qt's own thread-exit clean-up, which runs after
+// the thread's C++ thread_local objects are destroyed: the finished handler must not touch them then.
+// A plain bool has nothing to destroy and stays readable until the thread is gone.
+thread_local bool t_connectionsDestroyed = false;
+
 // Per thread: the connections this thread opened, closed on the thread itself when it ends.
 class ThreadConnections
 {
 public:
-    ~ThreadConnections() { closeAll(); }
+    ~ThreadConnections()
+    {
+        closeAll();
+        t_connectionsDestroyed = true;
+    }
 
     void add(const std::shared_ptr<ConnectionRegistry>& registry, quint64 store, ConnectionState* state);
 
@@ -139,10 +149,16 @@ void ThreadConnections::add(const std::shared_ptr<ConnectionRegistry>& registry,
 {
     if (!m_watchingThread) {
         // QThread::finished is emitted on the ending thread before a wait() on it returns, so whoever
-        // joins a worker finds its connections closed; the destructor covers threads that end otherwise.
+        // joins a worker finds its connections closed; the destructor covers threads that end otherwise
+        // (and, on an adopted thread, runs before finished: then there is nothing left to close).
         QThread* thread = QThread::currentThread();
         QObject::connect(
-            thread, &QThread::finished, thread, [] { threadConnections().closeAll(); }, Qt::DirectConnection);
+            thread, &QThread::finished, thread,
+            [] {
+                if (!t_connectionsDestroyed)
+                    threadConnections().closeAll();
+            },
+            Qt::DirectConnection);
         m_watchingThread = true;
     }
     m_entries.push_back(Entry{registry, state->name});
@@ -824,27 +840,67 @@ void SqlStore::addOutgoingMail(const OutgoingMail& mail)
     run(QStringLiteral("mails.add"), binds);
 }
 
+namespace {
+
+OutgoingMailEntry mailFrom(const QSqlQuery& q)
+{
+    OutgoingMailEntry e;
+    e.number = q.value(0).toInt();
+    e.date = q.value(1).toString();
+    e.method = q.value(2).toString();
+    e.state = q.value(3).toInt();
+    e.machineId = q.value(4).toString();
+    e.userName = q.value(5).toString();
+    e.recipient = q.value(6).toString();
+    for (int i = 0; i < 15; ++i)
+        e.texts.append(q.value(7 + i).toString());
+    if (!q.value(22).isNull())
+        e.message = q.value(22).toString();
+    e.sentAt = q.value(23).toString();
+    e.error = q.value(24).toString();
+    e.attempts = q.value(25).toInt();
+    e.nextAttempt = q.value(26).isNull() ? QString() : q.value(26).toString();
+    e.messageId = q.value(27).isNull() ? QString() : q.value(27).toString();
+    return e;
+}
+
+} // namespace
+
+std::optional<OutgoingMailEntry> SqlStore::takeDueMail(const QString& deliverer, const QString& now,
+                                                       const QString& leaseExpired, const QString& messageId)
+{
+    for (;;) {
+        Query due = run(QStringLiteral("mails.due"), {now, leaseExpired});
+        if (!due.next())
+            return std::nullopt;
+        const qint64 number = due.value(0).toLongLong();
+        Query taken = run(QStringLiteral("mails.take"), {deliverer, now, messageId, number, leaseExpired});
+        if (!taken.next())
+            continue; // taken meanwhile by another deliverer (SQLite readers do not block writers' reads)
+        Query q = run(QStringLiteral("mails.get"), {number});
+        if (q.next())
+            return mailFrom(q.sql());
+        return std::nullopt;
+    }
+}
+
+void SqlStore::mailDelivered(qint64 number, const QString& deliverer, const QString& at)
+{
+    run(QStringLiteral("mails.delivered"), {at, number, deliverer});
+}
+
+void SqlStore::mailFailed(qint64 number, const QString& deliverer, const QString& error, const QString& next,
+                          bool giveUp)
+{
+    run(QStringLiteral("mails.failed"), {giveUp ? 2 : 0, error, next, number, deliverer});
+}
+
 std::vector<OutgoingMailEntry> SqlStore::outgoingMails()
 {
     std::vector<OutgoingMailEntry> out;
     Query q = run(QStringLiteral("mails.list"));
-    while (q.next()) {
-        OutgoingMailEntry e;
-        e.number = q.value(0).toInt();
-        e.date = q.value(1).toString();
-        e.method = q.value(2).toString();
-        e.state = q.value(3).toInt();
-        e.machineId = q.value(4).toString();
-        e.userName = q.value(5).toString();
-        e.recipient = q.value(6).toString();
-        for (int i = 0; i < 15; ++i)
-            e.texts.append(q.value(7 + i).toString());
-        if (!q.value(22).isNull())
-            e.message = q.value(22).toString();
-        e.sentAt = q.value(23).toString();
-        e.error = q.value(24).toString();
-        out.push_back(std::move(e));
-    }
+    while (q.next())
+        out.push_back(mailFrom(q.sql()));
     return out;
 }
 

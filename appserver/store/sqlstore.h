@@ -75,6 +75,12 @@ public:
 
     void addOutgoingMail(const OutgoingMail& mail) override;
     std::vector<OutgoingMailEntry> outgoingMails() override;
+    std::optional<OutgoingMailEntry> takeDueMail(const QString& deliverer, const QString& now,
+                                                 const QString& leaseExpired,
+                                                 const QString& messageId) override;
+    void mailDelivered(qint64 number, const QString& deliverer, const QString& at) override;
+    void mailFailed(qint64 number, const QString& deliverer, const QString& error, const QString& nextAttempt,
+                    bool giveUp) override;
 
     std::vector<qint64> itemsWithCode(const QString& foldedCode, int limit) override;
     std::vector<qint64> itemsWithCodePrefix(const QString& prefix, const QStringList& shortWords,

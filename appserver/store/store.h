@@ -104,6 +104,16 @@ public:
 
     virtual void addOutgoingMail(const OutgoingMail& mail) = 0;
     virtual std::vector<OutgoingMailEntry> outgoingMails() = 0;
+    // Takes the first waiting mail due at `now` (UTC, ISO) that no deliverer holds, or whose deliverer took
+    // it before `leaseExpired`: writes the deliverer and the time into it and gives its Message-ID one
+    // when it has none. Call inside a write transaction. None when no mail is due.
+    virtual std::optional<OutgoingMailEntry> takeDueMail(const QString& deliverer, const QString& now,
+                                                         const QString& leaseExpired,
+                                                         const QString& messageId) = 0;
+    // The outcome of the deliverer's attempt at a mail it holds (nothing changes when it no longer does).
+    virtual void mailDelivered(qint64 number, const QString& deliverer, const QString& at) = 0;
+    virtual void mailFailed(qint64 number, const QString& deliverer, const QString& error,
+                            const QString& nextAttempt, bool giveUp) = 0;
 
     // ---- catalogue: search (words folded by searchtext.h; every answer in stock-number order) -----
 

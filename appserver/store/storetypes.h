@@ -76,6 +76,9 @@ struct OutgoingMailEntry
     std::optional<QString> message;
     QString sentAt;
     QString error;
+    int attempts = 0;    // delivery attempts made
+    QString nextAttempt; // UTC, ISO: the earliest next attempt; empty: at once
+    QString messageId;   // fixed at the first attempt
 };
 
 // One item as the stock, new-item and campaign lists show it, before prices are applied.

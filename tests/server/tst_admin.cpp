@@ -136,6 +136,26 @@ private slots:
             << QStringList{QStringLiteral("keygen"), QStringLiteral("--public"), QStringLiteral("p.key")};
         QTest::newRow("import without a file") << QStringList{QStringLiteral("import-catalogue"), db, x};
         QTest::newRow("mails without action") << QStringList{QStringLiteral("mails"), db, x};
+        const QString mailConfig = QStringLiteral("config");
+        QTest::newRow("mail without action") << QStringList{QStringLiteral("mail"), db, x};
+        QTest::newRow("mail config with port 0") << QStringList{
+            QStringLiteral("mail"), mailConfig, db, x, QStringLiteral("--port"), QStringLiteral("0")};
+        QTest::newRow("mail config with starttls yes") << QStringList{
+            QStringLiteral("mail"), mailConfig, db, x, QStringLiteral("--starttls"), QStringLiteral("yes")};
+        QTest::newRow("mail config with a sender that is no address") << QStringList{
+            QStringLiteral("mail"), mailConfig, db, x, QStringLiteral("--from"), QStringLiteral("velun")};
+        QTest::newRow("mail config with two addresses for requests")
+            << QStringList{QStringLiteral("mail"),
+                           mailConfig,
+                           db,
+                           x,
+                           QStringLiteral("--requests-to"),
+                           QStringLiteral("a@b.com.tr, c@d.com.tr")};
+        QTest::newRow("mail config with a host holding a blank")
+            << QStringList{QStringLiteral("mail"),      mailConfig, db, x, QStringLiteral("--host"),
+                           QStringLiteral("smtp relay")};
+        QTest::newRow("mail config with 0 attempts") << QStringList{
+            QStringLiteral("mail"), mailConfig, db, x, QStringLiteral("--max-attempts"), QStringLiteral("0")};
     }
     void wrongUsage()
     {
@@ -164,6 +184,10 @@ private slots:
                                  "import-catalogue",
                                  "import-movements",
                                  "mails list",
+                                 "mail config",
+                                 "--starttls",
+                                 "--requests-to",
+                                 "--mail-poll",
                                  "BARKOD",
                                  "TURADI",
                                  "notice add",
@@ -429,6 +453,44 @@ private slots:
         QVERIFY(r.out.contains(QStringLiteral("MailGonserCariNormal")));
         QVERIFY(r.out.contains(QStringLiteral("bekliyor")));
         QVERIFY(r.out.contains(QStringLiteral("    satır iki")));
+    }
+
+    // The relay's settings: written into the store, shown back (the password never), kept when a later
+    // call changes something else; without a host or sender the delivery is said to be off.
+    void mailConfigSetsAndShows()
+    {
+        const QString path = file(QStringLiteral("mailconfig.db"));
+        EXPECT_EXIT(admin({QStringLiteral("init"), QStringLiteral("--db"), path}), 0);
+        Run r = admin({QStringLiteral("mail"), QStringLiteral("config"), QStringLiteral("--db"), path});
+        EXPECT_EXIT(r, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("Posta sunucusu: (yok)")), qPrintable(r.out));
+        QVERIFY2(r.err.contains(QStringLiteral("Posta gönderimi kapalı")), qPrintable(r.err));
+
+        r = admin({QStringLiteral("mail"), QStringLiteral("config"), QStringLiteral("--db"), path,
+                   QStringLiteral("--host"), QStringLiteral("smtp.velun.com.tr"),
+                   QStringLiteral("--starttls"), QStringLiteral("on"), QStringLiteral("--user"),
+                   QStringLiteral("b2b"), QStringLiteral("--password"), QStringLiteral("gizli-şifre"),
+                   QStringLiteral("--from"), QStringLiteral("b2b@velun.com.tr"),
+                   QStringLiteral("--requests-to"), QStringLiteral("istek@velun.com.tr")});
+        EXPECT_EXIT(r, 0);
+        QVERIFY2(
+            r.out.contains(QStringLiteral("smtp.velun.com.tr:587, STARTTLS açık, kullanıcı b2b, şifre ****")),
+            qPrintable(r.out));
+        QVERIFY(!r.out.contains(QStringLiteral("gizli-şifre")));
+        QVERIFY(!r.err.contains(QStringLiteral("Posta gönderimi kapalı")));
+
+        r = admin({QStringLiteral("mail"), QStringLiteral("config"), QStringLiteral("--db"), path,
+                   QStringLiteral("--port"), QStringLiteral("2525"), QStringLiteral("--max-attempts"),
+                   QStringLiteral("3"), QStringLiteral("--retry-cap"), QStringLiteral("15")});
+        EXPECT_EXIT(r, 0);
+        QVERIFY2(r.out.contains(QStringLiteral("smtp.velun.com.tr:2525, STARTTLS açık")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QStringLiteral(
+                     "Gönderen: b2b@velun.com.tr  İstekler: istek@velun.com.tr  En çok 3 deneme, "
+                     "bekleme en çok 15 dakika")),
+                 qPrintable(r.out));
+        QCOMPARE(
+            scalar(path, QStringLiteral("SELECT value FROM settings WHERE key = 'mail_password'")).toString(),
+            QStringLiteral("gizli-şifre"));
     }
 };
 

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <memory>
 #include <optional>
+#include <thread>
 
 using namespace velun;
 using namespace velun::appserver;
@@ -276,6 +277,30 @@ private slots:
         QVERIFY(mine.connectionName() != otherName);
         // The worker's connection was closed when its thread ended.
         QVERIFY(!QSqlDatabase::connectionNames().contains(otherName));
+    }
+
+    // A plain std::thread (as the mail deliverer runs on) may use the store too: Qt adopts it and, when it
+    // ends, reports it finished from its own clean-up, after the thread's C++ thread_local objects are
+    // gone. Its connection is closed all the same, and nothing is touched twice (the heap stays whole: the
+    // store goes on serving threads that come and go).
+    void aPlainThreadsConnectionClosesWhenItEnds()
+    {
+        ScratchStore store;
+        for (int round = 0; round < 20; ++round) {
+            QString name;
+            int userVersion = -1;
+            std::thread worker([&] {
+                QSqlDatabase db = store.database->connection();
+                name = db.connectionName();
+                userVersion = scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
+                store.database->setSetting(QStringLiteral("round"), QString::number(round));
+            });
+            worker.join();
+            QCOMPARE(userVersion, latestSchemaVersion());
+            QVERIFY(!name.isEmpty());
+            QVERIFY2(!QSqlDatabase::connectionNames().contains(name), qPrintable(name));
+        }
+        QCOMPARE(store.database->setting(QStringLiteral("round")), QStringLiteral("19"));
     }
 
     void destroyingTheDatabaseClosesItsConnections()

@@ -569,6 +569,7 @@ private slots:
         QTest::newRow("idle time-out of 0 s") << u"--idle-timeout"_qs << u"0"_qs;
         QTest::newRow("request deadline with a fraction") << u"--request-timeout"_qs << u"1,5"_qs;
         QTest::newRow("request deadline negative") << u"--request-timeout"_qs << u"-3"_qs;
+        QTest::newRow("mail poll negative") << u"--mail-poll"_qs << u"-1"_qs;
     }
     void serveRefusesBadLimits()
     {

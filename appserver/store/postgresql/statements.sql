@@ -113,9 +113,43 @@ VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);
 SELECT g.SIRANO, g.TARIH, g.YONTEM, g.DURUM, g.BILGISAYARID,
        COALESCE((SELECT k.ADI FROM kullanicilar k WHERE k.SIRANO = g.KULLANICI), ''), g.ALICI,
        g.BASLIK, g.FIRMAADI, g.ADRES1, g.ADRES2, g.ILCE, g.SEHIR, g.TELEFON, g.FAX, g.VD, g.VN,
-       g.YETKILI, g.KULLANICIADI, g.SIFRE, g.MAIL, g.KARGOAMBAR, g.KONU, g.GONDERIMTARIHI, g.HATA
+       g.YETKILI, g.KULLANICIADI, g.SIFRE, g.MAIL, g.KARGOAMBAR, g.KONU, g.GONDERIMTARIHI, g.HATA,
+       g.DENEME, g.SONRAKI, g.MESAJID
 FROM giden_mailler g
 ORDER BY g.SIRANO;
+
+-- One mail, as mails.list gives it.
+-- name: mails.get
+SELECT g.SIRANO, g.TARIH, g.YONTEM, g.DURUM, g.BILGISAYARID,
+       COALESCE((SELECT k.ADI FROM kullanicilar k WHERE k.SIRANO = g.KULLANICI), ''), g.ALICI,
+       g.BASLIK, g.FIRMAADI, g.ADRES1, g.ADRES2, g.ILCE, g.SEHIR, g.TELEFON, g.FAX, g.VD, g.VN,
+       g.YETKILI, g.KULLANICIADI, g.SIFRE, g.MAIL, g.KARGOAMBAR, g.KONU, g.GONDERIMTARIHI, g.HATA,
+       g.DENEME, g.SONRAKI, g.MESAJID
+FROM giden_mailler g
+WHERE g.SIRANO = ?;
+
+-- The first waiting mail due now that no deliverer holds (or whose holder's lease ran out).
+-- Binds: now, lease expiry (UTC, ISO).
+-- name: mails.due
+SELECT SIRANO FROM giden_mailler
+WHERE DURUM = 0 AND (SONRAKI IS NULL OR SONRAKI <= ?) AND (ALAN IS NULL OR ALINMA < ?)
+ORDER BY SIRANO LIMIT 1;
+
+-- Binds: deliverer, now, Message-ID, number, lease expiry.
+-- name: mails.take
+UPDATE giden_mailler SET ALAN = ?, ALINMA = ?, MESAJID = COALESCE(MESAJID, ?)
+WHERE SIRANO = ? AND DURUM = 0 AND (ALAN IS NULL OR ALINMA < ?) RETURNING SIRANO;
+
+-- Binds: time sent, number, deliverer.
+-- name: mails.delivered
+UPDATE giden_mailler SET DURUM = 1, GONDERIMTARIHI = ?, HATA = '', DENEME = DENEME + 1, SONRAKI = NULL,
+                         ALAN = NULL, ALINMA = NULL
+WHERE SIRANO = ? AND ALAN = ?;
+
+-- Binds: state (0 waiting, 2 given up), error, next attempt, number, deliverer.
+-- name: mails.failed
+UPDATE giden_mailler SET DURUM = ?, HATA = ?, DENEME = DENEME + 1, SONRAKI = ?, ALAN = NULL, ALINMA = NULL
+WHERE SIRANO = ? AND ALAN = ?;
 
 -- ---- catalogue: search ---------------------------------------------------------------------------
 -- The search tables hold the active items only (the triggers of migration 2 and 4 keep them so), and each
