@@ -122,8 +122,11 @@ QString mailBody(const store::OutgoingMailEntry& m)
                                              u"Şifre",         u"Mail",      u"Kargo Ambar"};
     QString body;
     body += QStringLiteral("Bilgisayar ID: %1\n").arg(m.machineId);
-    for (int i = 0; i < 15 && i < m.texts.size(); ++i)
+    for (int i = 0; i < 15 && i < m.texts.size(); ++i) {
+        if (i == store::kMailPasswordText && m.message)
+            continue; // a mail to the representative carries no password
         body += QString::fromUtf16(labels[i]) + QStringLiteral(": ") + m.texts.at(i) + u'\n';
+    }
     body += QStringLiteral("Tarih: %1\n").arg(m.date);
     if (m.message) {
         body += QStringLiteral("\nMesaj:\n");

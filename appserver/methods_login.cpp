@@ -121,8 +121,12 @@ void storeMail(CallContext& ctx, const MailArgs& args, Reply& reply, bool withMe
         mail.userId = user->userId;
     mail.recipient = recipient;
     mail.texts = texts.mid(1, 15);
-    if (withMessage)
+    if (withMessage) {
+        // The mail forms send the sender's login password along; a mail to the representative has no
+        // use for it, so it is neither kept nor sent. A request carries the password it asks for.
+        mail.texts[store::kMailPasswordText].clear();
         mail.message = texts[16];
+    }
     mail.date = nowText();
     ctx.store.transaction([&] { ctx.store.addOutgoingMail(mail); });
     reply.result(wire::int32(1));

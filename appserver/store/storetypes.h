@@ -51,6 +51,9 @@ struct CustomerDetails
     QString repName, repPhone, repMail;
 };
 
+// Where the password stands among the fifteen texts of an outgoing mail.
+inline constexpr int kMailPasswordText = 12;
+
 // A request or mail a user sent, kept until delivered.
 struct OutgoingMail
 {

@@ -448,8 +448,9 @@ private slots:
         }
         r = admin({QStringLiteral("mails"), QStringLiteral("list"), QStringLiteral("--db"), path});
         EXPECT_EXIT(r, 0);
+        // Every field but the sender's password, which a mail to the representative does not keep.
         for (const QString& t : texts)
-            QVERIFY2(r.out.contains(t.section(u'\n', 0, 0)), qPrintable(t));
+            QVERIFY2(r.out.contains(t.section(u'\n', 0, 0)) == (t != u"YENİŞİFRE"), qPrintable(t));
         QVERIFY(r.out.contains(QStringLiteral("MailGonserCariNormal")));
         QVERIFY(r.out.contains(QStringLiteral("bekliyor")));
         QVERIFY(r.out.contains(QStringLiteral("    satır iki")));

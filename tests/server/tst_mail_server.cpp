@@ -34,6 +34,7 @@ using namespace velun::appserver;
 namespace {
 
 const QString kMachine = QStringLiteral("TEST-MACHINE-0001");
+const QString kPassword = QStringLiteral("Gizli-1234"); // the sender's login password
 const QString kSubject = QStringLiteral(
     "Şubat siparişi: ĞÜŞİÖÇ ğüşıöç — çok uzun bir başlık ki birkaç kodlanmış sözcüğe bölünsün");
 const QString kMessage = QStringLiteral("\"Merhaba, sayın temsilcimiz\",İyi çalışmalar; ĞÜŞİÖÇ ğüşıöç");
@@ -133,12 +134,12 @@ class TestMailServer : public QObject
     void sendMail()
     {
         const QString firm = QStringLiteral("ÖZ KARDEŞLER OTO YEDEK PARÇA");
-        m_proxy->MailGonserCariNormal(
-            kMachine, kSubject, firm, QStringLiteral("Çarşı Cad. No: 5"), QString(),
-            QStringLiteral("Şahinbey"), QStringLiteral("Gaziantep"), QStringLiteral("0342 555 04 01"),
-            QString(), QStringLiteral("Şehitkamil"), QStringLiteral("1234567890"),
-            QStringLiteral("Hüseyin Öz"), QStringLiteral("DEMO"), QStringLiteral("1234"),
-            QStringLiteral("huseyin@ozkardesler.com.tr"), QString(), kMessage);
+        m_proxy->MailGonserCariNormal(kMachine, kSubject, firm, QStringLiteral("Çarşı Cad. No: 5"), QString(),
+                                      QStringLiteral("Şahinbey"), QStringLiteral("Gaziantep"),
+                                      QStringLiteral("0342 555 04 01"), QString(),
+                                      QStringLiteral("Şehitkamil"), QStringLiteral("1234567890"),
+                                      QStringLiteral("Hüseyin Öz"), QStringLiteral("DEMO"), kPassword,
+                                      QStringLiteral("huseyin@ozkardesler.com.tr"), QString(), kMessage);
     }
 
     MailDeliverer deliverer(const QString& name = QStringLiteral("sunucu-1"))
@@ -195,6 +196,11 @@ private slots:
                                     u"Yetkili: Hüseyin Öz"_qs, u"Bilgisayar ID: TEST-MACHINE-0001"_qs,
                                     u"Merhaba, sayın temsilcimiz\n"_qs, u"İyi çalışmalar; ĞÜŞİÖÇ ğüşıöç"_qs})
             QVERIFY2(body.contains(part), qPrintable(part + u" / "_qs + body));
+        // The sender's login password came along with the mail; it goes neither to the representative
+        // nor into the store.
+        QVERIFY2(!body.contains(u"Şifre"_qs) && !body.contains(kPassword), qPrintable(body));
+        QCOMPARE(scalar(u"SELECT SIFRE FROM giden_mailler ORDER BY SIRANO DESC LIMIT 1"_qs).toString(),
+                 QString());
         QCOMPARE(mailState().left(4), u"1 1 "_qs);
         QCOMPARE(d.deliverDue(), 0); // sent once
         QCOMPARE(sink.messages().size(), 1);
