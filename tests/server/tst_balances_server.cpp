@@ -99,14 +99,7 @@ class TestBalancesServer : public QObject
 private slots:
     void initTestCase()
     {
-        test::TestServerOptions options;
-        options.copyOfDemoStore = true;
-        m_server = std::make_unique<test::TestServer>(options);
-        m_connection = std::make_unique<ServerConnection>();
-        m_connection->Params.setValue(connparam::HostName, m_server->host());
-        m_connection->Params.setValue(connparam::Port, QString::number(m_server->port()));
-        QVERIFY(ConnectWithRetry(*m_connection, 0));
-        m_proxy = std::make_unique<TServerMethods1Client>(m_connection->dbxConnection());
+        QVERIFY(test::startServerAndProxy(m_server, m_connection, m_proxy, test::demoCopy()));
         m_dealer = test::loginRecord(*m_server);
         QCOMPARE(m_dealer.CARINO(), kDemoDealerCustomer);
     }

@@ -153,12 +153,7 @@ private slots:
     {
         test::TestServerOptions options;
         options.demoItems = 1200; // more than one bounded result of a common fragment
-        m_server = std::make_unique<test::TestServer>(options);
-        m_connection = std::make_unique<ServerConnection>();
-        m_connection->Params.setValue(connparam::HostName, m_server->host());
-        m_connection->Params.setValue(connparam::Port, QString::number(m_server->port()));
-        QVERIFY(ConnectWithRetry(*m_connection, 1));
-        m_proxy = std::make_unique<TServerMethods1Client>(m_connection->dbxConnection());
+        QVERIFY(test::startServerAndProxy(m_server, m_connection, m_proxy, options, 1));
         m_dealer = loginOf(kDealerMachine);
         QCOMPARE(m_dealer.CARINO(), kDemoDealerCustomer);
 

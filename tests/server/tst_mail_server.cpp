@@ -96,20 +96,7 @@ class TestMailServer : public QObject
         return test::scalar(m_server->database().connection(), text, binds);
     }
 
-    void start()
-    {
-        m_proxy.reset();
-        m_connection.reset();
-        m_server.reset();
-        test::TestServerOptions options;
-        options.copyOfDemoStore = true;
-        m_server = std::make_unique<test::TestServer>(options);
-        m_connection = std::make_unique<ServerConnection>();
-        m_connection->Params.setValue(connparam::HostName, m_server->host());
-        m_connection->Params.setValue(connparam::Port, QString::number(m_server->port()));
-        QVERIFY(ConnectWithRetry(*m_connection, 0));
-        m_proxy = std::make_unique<TServerMethods1Client>(m_connection->dbxConnection());
-    }
+    void start() { QVERIFY(test::startServerAndProxy(m_server, m_connection, m_proxy, test::demoCopy())); }
 
     test::AdminRun admin(QStringList args)
     {

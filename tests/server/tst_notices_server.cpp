@@ -131,18 +131,10 @@ class TestNoticesServer : public QObject
     void start(bool demoData = true)
     {
         m_startedFor.clear();
-        m_proxy.reset();
-        m_connection.reset();
-        m_server.reset();
         test::TestServerOptions options;
         options.demoData = demoData;
         options.copyOfDemoStore = demoData;
-        m_server = std::make_unique<test::TestServer>(options);
-        m_connection = std::make_unique<ServerConnection>();
-        m_connection->Params.setValue(connparam::HostName, m_server->host());
-        m_connection->Params.setValue(connparam::Port, QString::number(m_server->port()));
-        QVERIFY(ConnectWithRetry(*m_connection, 0));
-        m_proxy = std::make_unique<TServerMethods1Client>(m_connection->dbxConnection());
+        QVERIFY(test::startServerAndProxy(m_server, m_connection, m_proxy, options));
     }
 
     test::AdminRun admin(QStringList args)

@@ -50,14 +50,7 @@ class TestOrdersServer : public QObject
 private slots:
     void initTestCase()
     {
-        test::TestServerOptions options;
-        options.copyOfDemoStore = true;
-        m_server = std::make_unique<test::TestServer>(options);
-        m_connection = std::make_unique<ServerConnection>();
-        m_connection->Params.setValue(connparam::HostName, m_server->host());
-        m_connection->Params.setValue(connparam::Port, QString::number(m_server->port()));
-        QVERIFY(ConnectWithRetry(*m_connection, 0));
-        m_proxy = std::make_unique<TServerMethods1Client>(m_connection->dbxConnection());
+        QVERIFY(test::startServerAndProxy(m_server, m_connection, m_proxy, test::demoCopy()));
 
         // The newest order of the demo dealer: 100.00 gross less 10.00 discount on its first line, and a
         // second line of 4 of which 1 is delivered and 1 cancelled.

@@ -115,17 +115,7 @@ class TestSelectionServer : public QObject
     }
 
 private slots:
-    void init()
-    {
-        test::TestServerOptions options;
-        options.copyOfDemoStore = true;
-        m_server = std::make_unique<test::TestServer>(options);
-        m_connection = std::make_unique<ServerConnection>();
-        m_connection->Params.setValue(connparam::HostName, m_server->host());
-        m_connection->Params.setValue(connparam::Port, QString::number(m_server->port()));
-        QVERIFY(ConnectWithRetry(*m_connection, 0));
-        m_proxy = std::make_unique<TServerMethods1Client>(m_connection->dbxConnection());
-    }
+    void init() { QVERIFY(test::startServerAndProxy(m_server, m_connection, m_proxy, test::demoCopy())); }
 
     void cleanup()
     {

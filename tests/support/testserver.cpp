@@ -5,6 +5,7 @@
 #include "appserver/store/postgresql/postgresstore.h"
 #include "appserver/store/sqlite/sqlitestore.h"
 #include "server/connection.h"
+#include "server/connectwithretry.h"
 #include "server/servermethods1client.h"
 
 #include <QCoreApplication>
@@ -205,6 +206,23 @@ TSonucBilgisi loginRecord(const TestServer& server, const QString& machine)
     if (!answer)
         throw std::runtime_error("no login record for the machine");
     return *answer;
+}
+
+bool startServerAndProxy(std::unique_ptr<TestServer>& server, std::unique_ptr<ServerConnection>& connection,
+                         std::unique_ptr<TServerMethods1Client>& proxy, const TestServerOptions& options,
+                         int attempts)
+{
+    proxy.reset();
+    connection.reset();
+    server.reset();
+    server = std::make_unique<TestServer>(options);
+    connection = std::make_unique<ServerConnection>();
+    connection->Params.setValue(connparam::HostName, server->host());
+    connection->Params.setValue(connparam::Port, QString::number(server->port()));
+    if (!ConnectWithRetry(*connection, attempts))
+        return false;
+    proxy = std::make_unique<TServerMethods1Client>(connection->dbxConnection());
+    return true;
 }
 
 quint16 deadPort()

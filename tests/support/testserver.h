@@ -15,6 +15,11 @@
 #include <QThread>
 #include <memory>
 
+namespace velun {
+class ServerConnection;
+class TServerMethods1Client;
+} // namespace velun
+
 namespace velun::test {
 
 struct TestServerOptions
@@ -75,6 +80,21 @@ std::unique_ptr<appserver::store::SqlStore> freshTestStore(const QString& path);
 
 // A port on which nothing listens (bound once, then released).
 quint16 deadPort();
+
+// A server test's start: proxy, connection and server of the last case go (in that order), then a new
+// server starts with options, a connection reaches it (ConnectWithRetry with attempts) and the proxy goes
+// on that connection. False when the connection fails.
+bool startServerAndProxy(std::unique_ptr<TestServer>& server, std::unique_ptr<ServerConnection>& connection,
+                         std::unique_ptr<TServerMethods1Client>& proxy, const TestServerOptions& options,
+                         int attempts = 0);
+
+// The demo store copied for the case: what most server tests start from.
+inline TestServerOptions demoCopy()
+{
+    TestServerOptions options;
+    options.copyOfDemoStore = true;
+    return options;
+}
 
 // Where tests put files for a person to look at (screenshots); created on demand.
 QString artifactsDir();
