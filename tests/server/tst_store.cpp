@@ -771,8 +771,11 @@ private slots:
             QCOMPARE(q.value(3).toInt(), 0); // waiting for delivery
             QVERIFY(!q.value(4).toString().isEmpty());
             for (int i = 0; i < texts; ++i) {
+                // A mail to the representative does not keep the sender's password (after the machine).
+                const bool dropped = texts == 17 && i == 1 + store::kMailPasswordText;
                 QCOMPARE(q.value(5 + i).isNull(), false);
-                QCOMPARE(q.value(5 + i).toString(), sent[i].isNull() ? QStringLiteral("") : sent[i]);
+                QCOMPARE(q.value(5 + i).toString(),
+                         sent[i].isNull() || dropped ? QStringLiteral("") : sent[i]);
             }
             if (texts == 16)
                 QVERIFY(q.value(5 + 16).isNull()); // a request has no message
