@@ -103,17 +103,7 @@ Tkullanicikayit::Tkullanicikayit(QWidget* owner, ServerConnection& c, const TSon
     column->addLayout(grid);
     column->addStretch(1);
 
-    auto* bottom = new QHBoxLayout;
-    Button2 = new QPushButton(QStringLiteral("Gönder"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
-    Button1 = new QPushButton(QStringLiteral("Kapat"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
-    bottom->addWidget(Button2);
-    bottom->addStretch(1);
-    bottom->addWidget(Button1);
-    column->addLayout(bottom);
+    column->addLayout(SendCloseBar(this, Button2, Button1));
     connect(Button2, &QPushButton::clicked, this, &Tkullanicikayit::Button2Click);
     connect(Button1, &QPushButton::clicked, this, &Tkullanicikayit::Button1Click);
 

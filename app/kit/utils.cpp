@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QMessageBox>
 #include <QMutex>
@@ -474,6 +475,21 @@ QString DataFolder()
         QDir().mkdir(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     return folder;
+}
+
+QHBoxLayout* SendCloseBar(QWidget* form, QPushButton*& Button2, QPushButton*& Button1)
+{
+    Button2 = new QPushButton(QStringLiteral("Gönder"), form);
+    Button2->setObjectName(QStringLiteral("Button2"));
+    Button2->setAutoDefault(false);
+    Button1 = new QPushButton(QStringLiteral("Kapat"), form);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setAutoDefault(false);
+    auto* bar = new QHBoxLayout;
+    bar->addWidget(Button2);
+    bar->addStretch(1);
+    bar->addWidget(Button1);
+    return bar;
 }
 
 } // namespace velun

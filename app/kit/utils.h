@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+class QHBoxLayout;
+class QPushButton;
 class QWidget;
 
 namespace velun {
@@ -68,5 +70,9 @@ SystemSoundHook setSystemSoundHook(SystemSoundHook hook);
 
 // The caption a button of the message dialog shows ("Evet", "Hayır", ...).
 QString MessageButtonCaption(TMsgDlgBtn button);
+
+// The bottom bar of the forms that send something: "Gönder" (Button2) on the left, "Kapat" (Button1) on
+// the right; neither becomes the default button.
+QHBoxLayout* SendCloseBar(QWidget* form, QPushButton*& Button2, QPushButton*& Button1);
 
 } // namespace velun
