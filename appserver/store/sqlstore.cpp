@@ -147,11 +147,13 @@ ThreadConnections& threadConnections()
 void ThreadConnections::add(const std::shared_ptr<ConnectionRegistry>& registry, quint64 store,
                             ConnectionState* state)
 {
-    if (!m_watchingThread) {
+    QThread* thread = QThread::currentThread();
+    // A plain thread (Qt adopts it; it has no event dispatcher) is left to the destructor, which runs
+    // before its join() returns. Qt emits such a thread's finished while it deletes the thread object,
+    // and a connection made to it then is never freed.
+    if (!m_watchingThread && thread->eventDispatcher()) {
         // QThread::finished is emitted on the ending thread before a wait() on it returns, so whoever
-        // joins a worker finds its connections closed; the destructor covers threads that end otherwise
-        // (and, on an adopted thread, runs before finished: then there is nothing left to close).
-        QThread* thread = QThread::currentThread();
+        // joins a worker finds its connections closed; the destructor covers threads that end otherwise.
         QObject::connect(
             thread, &QThread::finished, thread,
             [] {
