@@ -1,6 +1,7 @@
 // The catalogue search on a large demo catalogue: a few typical queries end to end (server search,
-// encode, loopback, decode, copy into the client dataset) beside the raw index query for the same
-// text, plus the index's size and the time to build it.
+// encode, loopback, decode, copy into the client dataset) and at the server, beside the store's own time
+// to produce the same rows (the index statements, then the item rows read through the SQLite C API)
+// and each statement's slowest run, plus the index's size and the time to build it.
 //
 //   bench_search [ITEMS] [--db FILE]
 // ITEMS defaults to 1,000,000. With --db an existing demo store is reused (it is created and filled
@@ -21,11 +22,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <algorithm>
+#include <set>
+#include <sqlite3.h>
 
 using namespace velun;
 
@@ -53,6 +57,113 @@ int rawIndexRows(QSqlDatabase db, const QString& text)
     while (q.next())
         ++n;
     return n;
+}
+
+// The search's own statements, each timed: the exact code, then the words (or the code prefix), merged
+// as the server merges them; then items.rows over the stock numbers, stepped through the SQLite C API
+// reading every column (no Qt, no conversion, no JSON).
+struct StoreTimes
+{
+    double exactCode = 0, words = 0, rowsApi = 0, rowsQt = 0;
+    QString wordsStatement;
+    size_t rows = 0;
+    double total() const { return exactCode + words + rowsApi; }
+};
+
+double msSince(const QElapsedTimer& t)
+{
+    return static_cast<double>(t.nsecsElapsed()) / 1e6;
+}
+
+sqlite3* handleOf(QSqlDatabase db)
+{
+    const QVariant handle = db.driver()->handle();
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Every column of every row of one statement, bound with the same text at each parameter.
+size_t stepEveryColumn(sqlite3* db, const QByteArray& sql, const QByteArray& bind)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), static_cast<int>(sql.size()), &st, nullptr) != SQLITE_OK)
+        return 0;
+    for (int i = 1; i <= sqlite3_bind_parameter_count(st); ++i)
+        sqlite3_bind_text(st, i, bind.constData(), static_cast<int>(bind.size()), SQLITE_STATIC);
+    size_t rows = 0;
+    qint64 seen = 0;
+    const int n = sqlite3_column_count(st);
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER:
+                seen += sqlite3_column_int64(st, c);
+                break;
+            case SQLITE_FLOAT:
+                seen += static_cast<qint64>(sqlite3_column_double(st, c));
+                break;
+            case SQLITE_TEXT:
+                (void)sqlite3_column_text(st, c);
+                seen += sqlite3_column_bytes(st, c);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    sqlite3_finalize(st);
+    return seen >= 0 ? rows : 0;
+}
+
+StoreTimes storeSearch(appserver::store::SqliteStore& store, const QString& text)
+{
+    constexpr int kMaxRows = 500;
+    StoreTimes times;
+    const QStringList words = appserver::search::searchWords(text);
+    QStringList longWords, shortWords;
+    for (const QString& w : words)
+        (w.size() >= 3 ? longWords : shortWords).append(w);
+    QElapsedTimer t;
+    t.start();
+    std::vector<qint64> result = store.itemsWithCode(words.join(QString()), kMaxRows);
+    times.exactCode = msSince(t);
+    const int wanted = kMaxRows + static_cast<int>(result.size());
+    t.start();
+    std::vector<qint64> matches;
+    if (longWords.isEmpty()) {
+        QString prefix;
+        for (const QString& w : shortWords)
+            if (w.size() > prefix.size())
+                prefix = w;
+        matches = store.itemsWithCodePrefix(prefix, shortWords, wanted);
+        times.wordsStatement = QStringLiteral("search.code_prefix");
+    } else {
+        matches = store.itemsWithWords(longWords, shortWords, wanted);
+        times.wordsStatement = QStringLiteral("search.words");
+    }
+    times.words = msSince(t);
+    const std::set<qint64> exact(result.begin(), result.end());
+    for (qint64 id : matches) {
+        if (result.size() >= static_cast<size_t>(kMaxRows))
+            break;
+        if (!exact.count(id))
+            result.push_back(id);
+    }
+    if (result.empty())
+        return times;
+    QStringList numbers;
+    for (qint64 id : result)
+        numbers << QString::number(id);
+    const QByteArray array = (u'[' + numbers.join(u',') + u']').toUtf8();
+    t.start();
+    times.rows = stepEveryColumn(handleOf(store.connection()),
+                                 store.statementText(QStringLiteral("items.rows")).toUtf8(), array);
+    times.rowsApi = msSince(t);
+    // The same statement as the server runs it (Qt SQL, the items' fields filled).
+    t.start();
+    (void)store.catalogueItems(result);
+    times.rowsQt = msSince(t);
+    return times;
 }
 
 double megabytes(QSqlDatabase db, const QString& namePattern)
@@ -129,10 +240,19 @@ int main(int argc, char** argv)
     QSqlQuery item = appserver::exec(db, QStringLiteral("SELECT MARKA, ADI FROM stoklar WHERE STOKNO = ?"), {catalogue / 2});
     item.next();
     const QString brandAndName = item.value(0).toString() + u' ' + item.value(1).toString().section(u' ', 0, 0);
-    const QString dashedOem = oem.trimmed().replace(u' ', u'-');
+    const QString dashedOem = QString(oem).trimmed().replace(u' ', u'-');
+    // The first word of a name that most items share.
+    const QString commonWord =
+        scalar(db, QStringLiteral(
+                       "SELECT w FROM (SELECT substr(ADI, 1, instr(ADI || ' ', ' ') - 1) AS w, COUNT(*) AS n "
+                       "FROM stoklar WHERE AKTIF = 1 GROUP BY w) WHERE length(w) >= 3 "
+                       "ORDER BY n DESC, w LIMIT 1"))
+            .toString();
     const QList<std::pair<QString, QString>> queries = {
         {QStringLiteral("code fragment"), fragment},
+        {QStringLiteral("common word"), commonWord},
         {QStringLiteral("brand + name word"), brandAndName},
+        {QStringLiteral("full OEM number"), oem},
         {QStringLiteral("full OEM number with dashes"), dashedOem},
         {QStringLiteral("short code prefix"), QStringLiteral("MR")},
         {QStringLiteral("short code prefix"), QStringLiteral("1F")},
@@ -208,6 +328,28 @@ int main(int argc, char** argv)
             out << "; raw index " << rawRows << " rows " << QString::number(raw, 'f', 2) << " ms";
         }
         out << "\n";
+        // The store alone: each statement's slowest run, and the median of the whole.
+        StoreTimes slowest;
+        std::vector<double> totals;
+        for (int i = 0; i < runs; ++i) {
+            const StoreTimes s = storeSearch(database, text);
+            totals.push_back(s.total());
+            slowest.exactCode = std::max(slowest.exactCode, s.exactCode);
+            slowest.words = std::max(slowest.words, s.words);
+            slowest.rowsApi = std::max(slowest.rowsApi, s.rowsApi);
+            slowest.rowsQt = std::max(slowest.rowsQt, s.rowsQt);
+            slowest.wordsStatement = s.wordsStatement;
+            slowest.rows = s.rows;
+        }
+        std::sort(totals.begin(), totals.end());
+        const double own = totals[totals.size() / 2];
+        out << "      the store's own " << QString::number(own, 'f', 2) << " ms for " << slowest.rows
+            << " rows (index statements + items.rows via the C API); end to end / store "
+            << QString::number(own > 0 ? endToEnd / own : 0, 'f', 1) << "x\n";
+        out << "      slowest run: search.exact_code " << QString::number(slowest.exactCode, 'f', 2)
+            << " ms, " << slowest.wordsStatement << " " << QString::number(slowest.words, 'f', 2)
+            << " ms, items.rows C API " << QString::number(slowest.rowsApi, 'f', 2) << " ms, Qt SQL "
+            << QString::number(slowest.rowsQt, 'f', 2) << " ms\n";
     }
 
     // The demo dealer's basket (a few lines) read from the whole catalogue's store.

@@ -33,6 +33,8 @@ PACKAGES=(
   libcurl4-openssl-dev python3-aiosmtpd
   # The server signs the client's installer and the client checks the signature (Ed25519).
   libsodium-dev
+  # bench_tables compares the table path with a libpq client reading the same rows.
+  libpq-dev
 )
 if ((tests)); then
   # Independent readers for the spreadsheet export tests.
