@@ -477,6 +477,106 @@ private slots:
         }
     }
 
+    // Items of warehouse rows of their own (one warehouse, both, an empty one, a third one that only the
+    // totals count), each with four OEM numbers stored out of their order and open order lines beside a
+    // delivered one: the per-warehouse states fall back to the supply state where the item has no row
+    // of that warehouse, and nothing is counted twice.
+    void warehouseRowsOemOrderAndOpenOrders_data()
+    {
+        QTest::addColumn<int>("stockNo");
+        QTest::addColumn<QStringList>("warehouseRows"); // "WAREHOUSE quantity on-the-way"
+        QTest::addColumn<int>("supply");
+        QTest::addColumn<int>("istanbul");
+        QTest::addColumn<int>("antep");
+        QTest::addColumn<int>("overall");
+        QTest::addColumn<double>("istanbulQty");
+        QTest::addColumn<double>("antepQty");
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("onTheWay");
+        // The critical quantity is 5 throughout.
+        QTest::newRow("Istanbul below critical, no Antep row, in supply")
+            << 900031 << QStringList{QStringLiteral("ISTANBUL 3 0")} << 1 << 2 << 5 << 2 << 3.0 << 0.0 << 3.0
+            << 0.0;
+        QTest::newRow("Antep on the way, no Istanbul row, special order")
+            << 900032 << QStringList{QStringLiteral("ANTEP 0 4")} << 2 << 4 << 3 << 3 << 0.0 << 0.0 << 0.0
+            << 4.0;
+        QTest::newRow("an empty Istanbul row, Antep above critical")
+            << 900033 << QStringList{QStringLiteral("ISTANBUL 0 0"), QStringLiteral("ANTEP 9 0")} << 0 << 0
+            << 1 << 1 << 0.0 << 9.0 << 9.0 << 0.0;
+        QTest::newRow("an empty Istanbul row of a special order, no Antep row")
+            << 900034 << QStringList{QStringLiteral("ISTANBUL 0 0")} << 2 << 4 << 4 << 4 << 0.0 << 0.0 << 0.0
+            << 0.0;
+        QTest::newRow("a third warehouse counts in the totals only")
+            << 900035 << QStringList{QStringLiteral("IZMIR 7 2"), QStringLiteral("ISTANBUL 1 0")} << 0 << 2
+            << 0 << 1 << 1.0 << 0.0 << 8.0 << 2.0;
+        QTest::newRow("both warehouses on the way, in supply")
+            << 900036 << QStringList{QStringLiteral("ANTEP 0 6"), QStringLiteral("ISTANBUL 0 1")} << 1 << 3
+            << 3 << 3 << 0.0 << 0.0 << 0.0 << 7.0;
+    }
+
+    void warehouseRowsOemOrderAndOpenOrders()
+    {
+        QFETCH(int, stockNo);
+        QFETCH(QStringList, warehouseRows);
+        QFETCH(int, supply);
+        QFETCH(int, istanbul);
+        QFETCH(int, antep);
+        QFETCH(int, overall);
+        QFETCH(double, istanbulQty);
+        QFETCH(double, antepQty);
+        QFETCH(double, total);
+        QFETCH(double, onTheWay);
+        QSqlDatabase c = db();
+        if (!scalar(c, QStringLiteral("SELECT DEPONO FROM depolar WHERE DEPOADI = 'IZMIR'")).isValid())
+            exec(c, QStringLiteral("INSERT INTO depolar(DEPONO, DEPOADI, SIRA) VALUES(3, 'IZMIR', 3)"));
+        const QString barcode = QStringLiteral("TSTD%1").arg(stockNo);
+        addItem(stockNo, {{QStringLiteral("BARKOD"), barcode},
+                          {QStringLiteral("ADI"), QStringLiteral("Depo Deneme Parçası")},
+                          {QStringLiteral("FIYAT"), 10.0},
+                          {QStringLiteral("KRITIKMIKTAR"), 5.0},
+                          {QStringLiteral("TEDARIKDURUMU"), supply}});
+        // Stored in the order 3, 1, 4, 2; their texts sort in none of the two orders.
+        const QList<std::pair<int, QString>> oems = {{3, QStringLiteral("MN 33")},
+                                                     {1, QStringLiteral("ZX 11")},
+                                                     {4, QStringLiteral("CD 44")},
+                                                     {2, QStringLiteral("AB 22")}};
+        for (const auto& [order, oem] : oems)
+            exec(c, QStringLiteral("INSERT INTO stok_oem(STOKNO, SIRA, OEMNO) VALUES(?, ?, ?)"),
+                 {stockNo, order, oem});
+        for (const QString& w : warehouseRows) {
+            const QStringList f = w.split(u' ');
+            exec(c,
+                 QStringLiteral("INSERT INTO stok_depo(STOKNO, DEPONO, MIKTAR, YOLDA) "
+                                "SELECT ?, DEPONO, ?, ? FROM depolar WHERE DEPOADI = ?"),
+                 {stockNo, f[1].toDouble(), f[2].toDouble(), f[0]});
+        }
+        // Two open lines and a delivered one of the order of initTestCase.
+        for (const double open : {2.0, 3.0, 0.0})
+            exec(c,
+                 QStringLiteral("INSERT INTO siparis_satirlari(IDNO, STOKNO, MIKTAR, KALAN, VERILISTARIHI) "
+                                "VALUES(990001, ?, 5, ?, '2025-06-01')"),
+                 {stockNo, open});
+
+        const QList<QVariantMap> rows = search(barcode);
+        QVERIFY(!rows.isEmpty());
+        const QVariantMap& r = rows.first();
+        QCOMPARE(r.value(QStringLiteral("STOK_STOKNO")).toInt(), stockNo);
+        QCOMPARE(r.value(QStringLiteral("OEMNO")).toString(), QStringLiteral("ZX 11 AB 22 MN 33 CD 44"));
+        QCOMPARE(r.value(QStringLiteral("OEM1")).toString(), QStringLiteral("ZX 11"));
+        QCOMPARE(r.value(QStringLiteral("OEM2")).toString(), QStringLiteral("AB 22"));
+        QCOMPARE(r.value(QStringLiteral("OEM3")).toString(), QStringLiteral("MN 33"));
+        QCOMPARE(r.value(QStringLiteral("OEM4")).toString(), QStringLiteral("CD 44"));
+        QCOMPARE(r.value(QStringLiteral("ISTANBUL")).toInt(), istanbul);
+        QCOMPARE(r.value(QStringLiteral("ANTEP")).toInt(), antep);
+        QCOMPARE(r.value(QStringLiteral("DURUM")).toInt(), overall);
+        QCOMPARE(r.value(QStringLiteral("ISTANBULADET")).toDouble(), istanbulQty);
+        QCOMPARE(r.value(QStringLiteral("ANTEPADET")).toDouble(), antepQty);
+        QCOMPARE(r.value(QStringLiteral("KALAN")).toDouble(), total);
+        QCOMPARE(r.value(QStringLiteral("VERILENSIPARIS")).toDouble(), onTheWay);
+        QCOMPARE(r.value(QStringLiteral("ALINANSIPARIS")).toDouble(), 5.0);
+        QCOMPARE(r.value(QStringLiteral("RESIM")).toInt(), 0);
+    }
+
     void everyColumnTheListsReadIsThere()
     {
         const TableReader stock = proxy().VelunStokAra(QStringLiteral("0986494ABC"), m_dealer);

@@ -244,46 +244,52 @@ ANALYZE stoklar, stok_oem, stok_depo, stok_arama, stok_kod, stok_kod_onek;
 
 -- ---- catalogue: items ----------------------------------------------------------------------------
 
--- The list columns of the stock numbers of a JSON array (bound twice), in the array's order; by position,
--- the fields of CatalogueItem. The states follow the rule of the stok_depo_durum and stok_durum views;
--- the totals are summed here for the asked items only. Whether an item has a picture is a scalar
--- subquery, not EXISTS, which the planner may answer by hashing the whole picture table.
+-- The list columns of the stock numbers of a JSON array (bound twice: the same array at both binds), in
+-- the array's order; by position, the fields of CatalogueItem, of the types QPSQL gave them before (the
+-- states and the picture flag bigint, the quantities double precision). Set-based: the warehouse rows
+-- and the OEM numbers are read once for all the asked items (ids), by the index on the stock number,
+-- in an aggregate per item joined to the rows. The open orders and the picture are looked up per item
+-- (LATERAL, by key; the picture's bytes are not read): as a join the planner may answer them by reading
+-- the order lines or the pictures whole. The states follow the rule of the stok_depo_durum and
+-- stok_durum views; a warehouse without a row of the item falls back to the item's supply state.
 -- name: items.rows
+WITH ids AS MATERIALIZED (SELECT DISTINCT CAST(x.v AS bigint) AS STOKNO FROM json_array_elements_text(CAST(? AS json)) x(v))
 SELECT s.STOKNO, s.BARKOD, s.BARKODNO, s.FINISHKOD, s.PKOD, s.DPKOD,
-       COALESCE((SELECT string_agg(o.OEMNO, ' ' ORDER BY o.SIRA) FROM stok_oem o WHERE o.STOKNO = s.STOKNO), ''),
-       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 1), ''),
-       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 2), ''),
-       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 3), ''),
-       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 4), ''),
+       COALESCE(o.OEMLER, ''), COALESCE(o.OEM1, ''), COALESCE(o.OEM2, ''), COALESCE(o.OEM3, ''), COALESCE(o.OEM4, ''),
        s.URETICIKODU, s.ADI, s.DIGERADI, s.MARKA, s.MODEL, s.OZELKOD, s.ANAGRUP, s.BIRIM, s.KDV, s.FIYAT, s.ISK1,
-       s.KAMPANYALI, s.KAMPFIYAT, s.YENI, CAST(COALESCE((SELECT 1 FROM stok_resim r WHERE r.STOKNO = s.STOKNO), 0) AS bigint),
+       s.KAMPANYALI, s.KAMPFIYAT, s.YENI, CAST(COALESCE(r.VAR, 0) AS bigint),
        CAST(CASE WHEN COALESCE(t.MIKTAR, 0) > 0 AND t.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN COALESCE(t.MIKTAR, 0) > 0 THEN 2
                  WHEN COALESCE(t.YOLDA, 0) > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
                  ELSE 0 END AS bigint),
-       CAST(COALESCE((SELECT CASE WHEN d.MIKTAR > 0 AND d.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d.MIKTAR > 0 THEN 2
-                                  WHEN d.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
-                                  ELSE 0 END
-                      FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
-                      WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ISTANBUL'),
-                     CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END) AS bigint),
-       CAST(COALESCE((SELECT CASE WHEN d.MIKTAR > 0 AND d.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d.MIKTAR > 0 THEN 2
-                                  WHEN d.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
-                                  ELSE 0 END
-                      FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
-                      WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ANTEP'),
-                     CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END) AS bigint),
-       COALESCE(t.MIKTAR, 0),
-       COALESCE((SELECT d.MIKTAR FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
-                 WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ISTANBUL'), 0),
-       COALESCE((SELECT d.MIKTAR FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
-                 WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ANTEP'), 0),
-       COALESCE((SELECT SUM(ss.KALAN) FROM siparis_satirlari ss WHERE ss.STOKNO = s.STOKNO AND ss.KALAN > 0), 0),
-       COALESCE(t.YOLDA, 0)
+       CAST(CASE WHEN COALESCE(t.IST_VAR, 0) = 0 THEN CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END
+                 WHEN t.IST_MIKTAR > 0 AND t.IST_MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN t.IST_MIKTAR > 0 THEN 2
+                 WHEN t.IST_YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
+                 ELSE 0 END AS bigint),
+       CAST(CASE WHEN COALESCE(t.ANT_VAR, 0) = 0 THEN CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END
+                 WHEN t.ANT_MIKTAR > 0 AND t.ANT_MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN t.ANT_MIKTAR > 0 THEN 2
+                 WHEN t.ANT_YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
+                 ELSE 0 END AS bigint),
+       COALESCE(t.MIKTAR, 0), COALESCE(t.IST_MIKTAR, 0), COALESCE(t.ANT_MIKTAR, 0),
+       COALESCE(a.KALAN, 0), COALESCE(t.YOLDA, 0)
 FROM json_array_elements_text(CAST(? AS json)) WITH ORDINALITY j(v, n)
 JOIN stoklar s ON s.STOKNO = CAST(j.v AS bigint)
-LEFT JOIN (SELECT d.STOKNO, SUM(d.MIKTAR) AS MIKTAR, SUM(d.YOLDA) AS YOLDA
-           FROM json_array_elements_text(CAST(? AS json)) x(v) JOIN stok_depo d ON d.STOKNO = CAST(x.v AS bigint)
+LEFT JOIN (SELECT d.STOKNO, SUM(d.MIKTAR) AS MIKTAR, SUM(d.YOLDA) AS YOLDA,
+                  count(*) FILTER (WHERE w.DEPOADI = 'ISTANBUL') AS IST_VAR,
+                  max(d.MIKTAR) FILTER (WHERE w.DEPOADI = 'ISTANBUL') AS IST_MIKTAR,
+                  max(d.YOLDA) FILTER (WHERE w.DEPOADI = 'ISTANBUL') AS IST_YOLDA,
+                  count(*) FILTER (WHERE w.DEPOADI = 'ANTEP') AS ANT_VAR,
+                  max(d.MIKTAR) FILTER (WHERE w.DEPOADI = 'ANTEP') AS ANT_MIKTAR,
+                  max(d.YOLDA) FILTER (WHERE w.DEPOADI = 'ANTEP') AS ANT_YOLDA
+           FROM ids JOIN stok_depo d ON d.STOKNO = ids.STOKNO JOIN depolar w ON w.DEPONO = d.DEPONO
            GROUP BY d.STOKNO) t ON t.STOKNO = s.STOKNO
+LEFT JOIN (SELECT o.STOKNO, string_agg(o.OEMNO, ' ' ORDER BY o.SIRA) AS OEMLER,
+                  max(o.OEMNO) FILTER (WHERE o.SIRA = 1) AS OEM1, max(o.OEMNO) FILTER (WHERE o.SIRA = 2) AS OEM2,
+                  max(o.OEMNO) FILTER (WHERE o.SIRA = 3) AS OEM3, max(o.OEMNO) FILTER (WHERE o.SIRA = 4) AS OEM4
+           FROM ids JOIN stok_oem o ON o.STOKNO = ids.STOKNO
+           GROUP BY o.STOKNO) o ON o.STOKNO = s.STOKNO
+LEFT JOIN LATERAL (SELECT SUM(a.KALAN) AS KALAN FROM siparis_satirlari a WHERE a.STOKNO = s.STOKNO AND a.KALAN > 0) a
+       ON true
+LEFT JOIN LATERAL (SELECT 1 AS VAR FROM stok_resim r WHERE r.STOKNO = s.STOKNO) r ON true
 ORDER BY j.n;
 
 -- name: items.picture

@@ -221,42 +221,46 @@ ORDER BY 1, 2;
 
 -- ---- catalogue: items ----------------------------------------------------------------------------
 
--- The list columns of the stock numbers of a JSON array (bound twice), in the array's order; by position,
--- the fields of CatalogueItem. The states follow the rule of the stok_depo_durum and stok_durum views;
--- the totals are summed here for the asked items only.
+-- The list columns of the stock numbers of a JSON array (bound twice: the same array at both binds), in
+-- the array's order; by position, the fields of CatalogueItem. Set-based: each table is read once for
+-- all the asked items (ids), in an aggregate per item joined to the rows. The states follow the rule of
+-- the stok_depo_durum and stok_durum views; a warehouse without a row of the item falls back to the
+-- item's supply state. The OEM numbers are read along the primary key (STOKNO, SIRA), so the list and
+-- OEM1..OEM4 come in SIRA order (the plan shows no sort for that GROUP BY). The picture is only looked up
+-- by its key; its bytes are not read.
 -- name: items.rows
+WITH ids(STOKNO) AS MATERIALIZED (SELECT value FROM json_each(?))
 SELECT s.STOKNO, s.BARKOD, s.BARKODNO, s.FINISHKOD, s.PKOD, s.DPKOD,
-       COALESCE((SELECT group_concat(OEMNO, ' ') FROM (SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO ORDER BY SIRA)), ''),
-       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 1), ''),
-       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 2), ''),
-       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 3), ''),
-       COALESCE((SELECT OEMNO FROM stok_oem WHERE STOKNO = s.STOKNO AND SIRA = 4), ''),
+       COALESCE(o.OEMLER, ''), COALESCE(o.OEM1, ''), COALESCE(o.OEM2, ''), COALESCE(o.OEM3, ''), COALESCE(o.OEM4, ''),
        s.URETICIKODU, s.ADI, s.DIGERADI, s.MARKA, s.MODEL, s.OZELKOD, s.ANAGRUP, s.BIRIM, s.KDV, s.FIYAT, s.ISK1,
-       s.KAMPANYALI, s.KAMPFIYAT, s.YENI, EXISTS (SELECT 1 FROM stok_resim r WHERE r.STOKNO = s.STOKNO),
+       s.KAMPANYALI, s.KAMPFIYAT, s.YENI, r.STOKNO IS NOT NULL,
        CASE WHEN COALESCE(t.MIKTAR, 0) > 0 AND t.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN COALESCE(t.MIKTAR, 0) > 0 THEN 2
             WHEN COALESCE(t.YOLDA, 0) > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END,
-       COALESCE((SELECT CASE WHEN d.MIKTAR > 0 AND d.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d.MIKTAR > 0 THEN 2
-                             WHEN d.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
-                             ELSE 0 END
-                 FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
-                 WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ISTANBUL'),
-                CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END),
-       COALESCE((SELECT CASE WHEN d.MIKTAR > 0 AND d.MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN d.MIKTAR > 0 THEN 2
-                             WHEN d.YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5
-                             ELSE 0 END
-                 FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
-                 WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ANTEP'),
-                CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END),
-       COALESCE(t.MIKTAR, 0),
-       COALESCE((SELECT d.MIKTAR FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
-                 WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ISTANBUL'), 0),
-       COALESCE((SELECT d.MIKTAR FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
-                 WHERE d.STOKNO = s.STOKNO AND w.DEPOADI = 'ANTEP'), 0),
-       COALESCE((SELECT SUM(ss.KALAN) FROM siparis_satirlari ss WHERE ss.STOKNO = s.STOKNO AND ss.KALAN > 0), 0),
-       COALESCE(t.YOLDA, 0)
+       CASE WHEN COALESCE(t.IST_VAR, 0) = 0 THEN CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END
+            WHEN t.IST_MIKTAR > 0 AND t.IST_MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN t.IST_MIKTAR > 0 THEN 2
+            WHEN t.IST_YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END,
+       CASE WHEN COALESCE(t.ANT_VAR, 0) = 0 THEN CASE s.TEDARIKDURUMU WHEN 2 THEN 4 WHEN 1 THEN 5 ELSE 0 END
+            WHEN t.ANT_MIKTAR > 0 AND t.ANT_MIKTAR >= s.KRITIKMIKTAR THEN 1 WHEN t.ANT_MIKTAR > 0 THEN 2
+            WHEN t.ANT_YOLDA > 0 THEN 3 WHEN s.TEDARIKDURUMU = 2 THEN 4 WHEN s.TEDARIKDURUMU = 1 THEN 5 ELSE 0 END,
+       COALESCE(t.MIKTAR, 0), COALESCE(t.IST_MIKTAR, 0), COALESCE(t.ANT_MIKTAR, 0),
+       COALESCE(a.KALAN, 0), COALESCE(t.YOLDA, 0)
 FROM json_each(?) j JOIN stoklar s ON s.STOKNO = j.value
-LEFT JOIN (SELECT STOKNO, SUM(MIKTAR) AS MIKTAR, SUM(YOLDA) AS YOLDA FROM stok_depo
-           WHERE STOKNO IN (SELECT value FROM json_each(?)) GROUP BY STOKNO) t ON t.STOKNO = s.STOKNO
+LEFT JOIN (SELECT d.STOKNO, SUM(d.MIKTAR) AS MIKTAR, SUM(d.YOLDA) AS YOLDA,
+                  SUM(w.DEPOADI = 'ISTANBUL') AS IST_VAR,
+                  MAX(CASE WHEN w.DEPOADI = 'ISTANBUL' THEN d.MIKTAR END) AS IST_MIKTAR,
+                  MAX(CASE WHEN w.DEPOADI = 'ISTANBUL' THEN d.YOLDA END) AS IST_YOLDA,
+                  SUM(w.DEPOADI = 'ANTEP') AS ANT_VAR,
+                  MAX(CASE WHEN w.DEPOADI = 'ANTEP' THEN d.MIKTAR END) AS ANT_MIKTAR,
+                  MAX(CASE WHEN w.DEPOADI = 'ANTEP' THEN d.YOLDA END) AS ANT_YOLDA
+           FROM stok_depo d JOIN depolar w ON w.DEPONO = d.DEPONO
+           WHERE d.STOKNO IN (SELECT STOKNO FROM ids) GROUP BY d.STOKNO) t ON t.STOKNO = s.STOKNO
+LEFT JOIN (SELECT STOKNO, group_concat(OEMNO, ' ') AS OEMLER,
+                  MAX(CASE WHEN SIRA = 1 THEN OEMNO END) AS OEM1, MAX(CASE WHEN SIRA = 2 THEN OEMNO END) AS OEM2,
+                  MAX(CASE WHEN SIRA = 3 THEN OEMNO END) AS OEM3, MAX(CASE WHEN SIRA = 4 THEN OEMNO END) AS OEM4
+           FROM stok_oem WHERE STOKNO IN (SELECT STOKNO FROM ids) GROUP BY STOKNO) o ON o.STOKNO = s.STOKNO
+LEFT JOIN (SELECT STOKNO, SUM(KALAN) AS KALAN FROM siparis_satirlari
+           WHERE KALAN > 0 AND STOKNO IN (SELECT STOKNO FROM ids) GROUP BY STOKNO) a ON a.STOKNO = s.STOKNO
+LEFT JOIN stok_resim r ON r.STOKNO = s.STOKNO
 ORDER BY j.key;
 
 -- name: items.picture
