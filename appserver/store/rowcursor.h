@@ -45,6 +45,8 @@ public:
 
     const QList<ColumnDef>& columns() const { return m_columns; }
     bool next() { return m_rows->next(); }
+    // Column `column` of the current row as the driver gives it.
+    QVariant value(int column) const { return m_rows->value(m_positions[static_cast<size_t>(column)]); }
     // Column `column` of the current row as a TableData cell.
     QVariant cell(int column) const;
     void writeCell(int column, wire::TableTextWriter& out) const;

@@ -922,13 +922,49 @@ std::vector<qint64> SqlStore::itemsWithCodePrefix(const QString& prefix, const Q
     return stockNumbers(q);
 }
 
+// The rows of a statement through the Qt driver.
+class SqlStore::QueryCursor final : public RowCursor
+{
+public:
+    explicit QueryCursor(SqlStore::Query q) : m_query(std::move(q)) {}
+    bool next() override { return m_query.next(); }
+    QVariant value(int position) const override { return m_query.value(position); }
+
+private:
+    SqlStore::Query m_query;
+};
+
+StoreTable SqlStore::catalogueRows(const std::vector<qint64>& numbers)
+{
+    static const QList<ColumnDef> columns = [] {
+        QList<ColumnDef> c;
+        for (FieldType t : {FieldType::Int64, FieldType::Text, FieldType::Int32})
+            c.push_back({QString(), t});
+        for (int i = 3; i <= 18; ++i)
+            c.push_back({QString(), FieldType::Text});
+        for (FieldType t :
+             {FieldType::Double, FieldType::Double, FieldType::Double, FieldType::Int32, FieldType::Double,
+              FieldType::Int32, FieldType::Int64, FieldType::Int32, FieldType::Int32, FieldType::Int32,
+              FieldType::Double, FieldType::Double, FieldType::Double, FieldType::Double, FieldType::Double})
+            c.push_back({QString(), t});
+        for (int i = 0; i < c.size(); ++i)
+            c[i].name = QString::number(i);
+        return c;
+    }();
+    std::vector<int> positions;
+    for (int i = 0; i < columns.size(); ++i)
+        positions.push_back(i);
+    const QString array = jsonArray(numbers);
+    return StoreTable(std::make_unique<QueryCursor>(run(QStringLiteral("items.rows"), {array, array})),
+                      columns, std::move(positions));
+}
+
 std::vector<CatalogueItem> SqlStore::catalogueItems(const std::vector<qint64>& numbers)
 {
     std::vector<CatalogueItem> out;
     if (numbers.empty())
         return out;
-    const QString array = jsonArray(numbers);
-    Query q = run(QStringLiteral("items.rows"), {array, array});
+    StoreTable q = catalogueRows(numbers);
     const auto t = [&q](int i) { return q.value(i).toString(); };
     const auto d = [&q](int i) { return q.value(i).toDouble(); };
     const auto n = [&q](int i) { return q.value(i).toInt(); };
@@ -1107,18 +1143,6 @@ std::vector<InvoiceAmounts> SqlStore::invoiceLineAmounts(qint64 invoiceNo)
     }
     return out;
 }
-
-// The rows of a statement through the Qt driver.
-class SqlStore::QueryCursor final : public RowCursor
-{
-public:
-    explicit QueryCursor(SqlStore::Query q) : m_query(std::move(q)) {}
-    bool next() override { return m_query.next(); }
-    QVariant value(int position) const override { return m_query.value(position); }
-
-private:
-    SqlStore::Query m_query;
-};
 
 StoreTable SqlStore::collectionRows(qint64 movementNo, const QList<ColumnDef>& columns)
 {

@@ -87,6 +87,7 @@ public:
                                             int limit) override;
 
     std::vector<CatalogueItem> catalogueItems(const std::vector<qint64>& stockNumbers) override;
+    StoreTable catalogueRows(const std::vector<qint64>& numbers) override;
     QByteArray itemPicture(int stockNo) override;
     std::vector<qint64> newItems(int limit) override;
     std::vector<qint64> campaignItems(bool deliverableOnly, int limit) override;

@@ -133,6 +133,9 @@ public:
 
     // The items of these stock numbers, in this order (numbers without an item are left out).
     virtual std::vector<CatalogueItem> catalogueItems(const std::vector<qint64>& stockNumbers) = 0;
+    // The rows of statement items.rows for the items (the 34 columns of CatalogueItem in its order, read
+    // by position), in the order given; the cursor catalogueItems reads.
+    virtual StoreTable catalogueRows(const std::vector<qint64>& numbers) = 0;
     // The item's picture (JPEG); empty when it has none.
     virtual QByteArray itemPicture(int stockNo) = 0;
     // Active items flagged new, newest first.

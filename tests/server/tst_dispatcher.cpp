@@ -195,6 +195,64 @@ TableData selectionAsBefore(appserver::store::Store& store, const QList<ColumnDe
     return out;
 }
 
+// The item lists as they were built before: the items' values, priced, put in a TableData.
+TableData itemsAsBefore(appserver::store::Store& store, const QList<ColumnDef>& columns,
+                        const TableData& sent, const appserver::CustomerTerms& customer, bool campaignList)
+{
+    using namespace appserver;
+    TableData table;
+    table.columns = columns;
+    std::vector<qint64> numbers;
+    for (const Row& r : sent.rows)
+        numbers.push_back(r[0].toLongLong());
+    if (numbers.empty())
+        return table;
+    for (const store::CatalogueItem& it : store.catalogueItems(numbers)) {
+        const double vat = it.vat;
+        CatalogueItemPrice item;
+        item.listPrice = it.listPrice;
+        item.ownDiscount = it.ownDiscount;
+        item.campaign = it.campaign;
+        item.campaignPrice = it.campaignPrice;
+        const PriceTerms terms = CatalogueTerms(item, customer);
+        const bool campaign = terms.campaign;
+        const double listPrice = item.listPrice;
+        const double campaignPrice = item.campaignPrice;
+        const double discount = terms.discount;
+        const double net = NetUnitPrice(terms.unitPrice, terms.discount);
+        Row row;
+        row.push_back(QVariant(static_cast<int>(it.stockNo)));
+        row.push_back(QVariant(it.barcode));
+        row.push_back(QVariant(it.barcodeNo));
+        for (const QString& text :
+             {it.finishCode, it.pCode, it.dpCode, it.oemNumbers, it.oem[0], it.oem[1], it.oem[2], it.oem[3],
+              it.producerCode, it.name, it.otherName, it.brand, it.model, it.specialCode, it.group, it.unit})
+            row.push_back(QVariant(text));
+        row.push_back(vat);
+        row.push_back(campaignList && campaign ? campaignPrice : listPrice);
+        row.push_back(discount);
+        row.push_back(net);
+        row.push_back(WithVat(net, vat));
+        row.push_back(listPrice);
+        row.push_back(campaign ? campaignPrice : 0.0);
+        row.push_back(campaign ? 1 : 0);
+        row.push_back(it.isNew ? 1 : 0);
+        row.push_back(it.hasPicture ? 1 : 0);
+        row.push_back(QVariant(it.state));
+        row.push_back(QVariant(it.stateIstanbul));
+        row.push_back(QVariant(it.stateAntep));
+        row.push_back(QVariant(it.quantity));
+        row.push_back(QVariant(it.quantityIstanbul));
+        row.push_back(QVariant(it.quantityAntep));
+        row.push_back(QVariant(it.openOrders));
+        row.push_back(QVariant(it.onTheWay));
+        if (campaignList)
+            row.push_back(listPrice);
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
 } // namespace
 
 class TestDispatcher : public QObject
@@ -242,6 +300,16 @@ private slots:
                 out.push_back(r[static_cast<size_t>(reply.columnIndex(u"CARINO"))].toInt());
             return out;
         };
+
+        // The dealer's terms for the item lists, as the handlers find them.
+        appserver::CustomerTerms dealer;
+        dealer.discount = store.customerDiscount(customer).value_or(0);
+        appserver::CustomerTerms newItems = dealer;
+        newItems.campaignPrices = !store.customerWithoutCampaignPrices(customer);
+        TSonucBilgisi dealerLogin = test::loginRecord(*m_server);
+        dealerLogin.setCARINO(customer);
+        appserver::CustomerTerms search = dealer;
+        search.campaignPrices = store.machineUser(dealerLogin.BILGISAYARID())->seesCampaignPrices();
 
         struct Case
         {
