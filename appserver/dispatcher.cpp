@@ -115,6 +115,21 @@ void Reply::result(json::Value tagged)
     m_values.push_back(wire::OrdinalValue{m_signature.resultOrdinal(), std::move(tagged)});
 }
 
+void Reply::result(wire::EncodedValue encoded)
+{
+    const bool table = m_signature.result == ParamKind::Table || m_signature.result == ParamKind::DataPacket;
+    if (!table || wireKindOf(m_signature.result) != encoded.kind ||
+        encoded.ordinal != m_signature.resultOrdinal() || m_encoded)
+        throw HandlerFault(
+            QStringLiteral("%1: işleyicinin yazdığı tablo yöntemin sonucuna uymuyor").arg(m_signature.name));
+    m_encoded = std::move(encoded);
+}
+
+void Reply::table(store::StoreTable rows, wire::Kind kind)
+{
+    result(store::writeStoreTable(resultOrdinal(), kind, std::move(rows)));
+}
+
 void Reply::result(std::unique_ptr<StreamSource> stream)
 {
     if (m_signature.result != ParamKind::Stream || !stream)
@@ -191,7 +206,13 @@ Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, bool keepS
         (*it)(ctx, args, reply);
         std::vector<wire::OrdinalValue> values = reply.take();
         std::unique_ptr<StreamSource> stream = reply.takeStream();
+        std::optional<wire::EncodedValue> encoded = reply.takeEncoded();
         const int resultOrdinal = signature->resultOrdinal();
+        if (encoded && m_faults.wrongKindNextReply.load()) {
+            // The fault replaces the result whole: the text written is not sent.
+            encoded.reset();
+            values.push_back(wire::OrdinalValue{resultOrdinal, json::Value()});
+        }
         // The result after the out parameters (docs/protocol.md, "Reply"): a stream's text ends the reply.
         if (stream)
             std::stable_partition(values.begin(), values.end(),
@@ -205,7 +226,7 @@ Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, bool keepS
                     ov.value = wire::stream(bytes);
         }
         applyValueFaults(m_faults, *signature, values);
-        return {wire::makeReply(std::move(values)), std::move(stream)};
+        return {wire::makeReply(std::move(values)), std::move(stream), std::move(encoded)};
     } catch (const json::ParseError& e) {
         return Answer{wire::makeErrorReply(QStringLiteral("EProtocolError"), QString::fromUtf8(e.what())),
                       nullptr};
@@ -221,10 +242,41 @@ Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, bool keepS
     }
 }
 
+std::vector<QByteArray> Dispatcher::spliced(const QByteArray& text, wire::EncodedValue encoded)
+{
+    // The tree's text is {"values":[...]}: the encoded entry goes last, after a comma if others are
+    // there (the bytes the tree would give with the entry in it).
+    static const QByteArray kHead = QByteArrayLiteral("{\"values\":[");
+    static const QByteArray kTail = QByteArrayLiteral("]}");
+    if (!text.startsWith(kHead) || !text.endsWith(kTail))
+        throw HandlerFault(QStringLiteral("Yanıtın metni beklenen biçimde değil"));
+    std::vector<QByteArray> pieces;
+    pieces.reserve(encoded.pieces.size() + 2);
+    QByteArray head = text.left(text.size() - kTail.size());
+    if (head.size() > kHead.size())
+        head += ',';
+    pieces.push_back(std::move(head));
+    for (QByteArray& p : encoded.pieces)
+        pieces.push_back(std::move(p));
+    pieces.push_back(kTail);
+    return pieces;
+}
+
 QByteArray Dispatcher::handle(const QByteArray& payload)
 {
     try {
-        return json::write(handleValue(payload, false).value);
+        Answer answer = handleValue(payload, false);
+        if (!answer.encoded)
+            return json::write(answer.value);
+        const std::vector<QByteArray> pieces = spliced(json::write(answer.value), std::move(*answer.encoded));
+        qsizetype total = 0;
+        for (const QByteArray& p : pieces)
+            total += p.size();
+        QByteArray out;
+        out.reserve(total);
+        for (const QByteArray& p : pieces)
+            out += p;
+        return out;
     } catch (const std::exception& e) {
         return json::write(wire::makeErrorReply(QStringLiteral("Exception"), QString::fromUtf8(e.what())));
     }
@@ -235,6 +287,8 @@ ReplyFrame Dispatcher::handleFrame(const QByteArray& payload)
     try {
         Answer answer = handleValue(payload, true);
         QByteArray text = json::write(answer.value);
+        if (answer.encoded)
+            return ReplyFrame(spliced(text, std::move(*answer.encoded)));
         if (!answer.stream)
             return ReplyFrame(wire::encodeFrame(text));
         // The stream's value was written empty and last: the text ends with its two quotes and the

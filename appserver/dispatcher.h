@@ -6,6 +6,7 @@
 #include "appserver/store/store.h"
 #include "server/protocol/baglantiu.h"
 #include "server/protocol/methodcatalogue.h"
+#include "server/protocol/tabletext.h"
 #include "server/protocol/wire.h"
 
 #include <QHash>
@@ -14,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace velun::appserver {
 
@@ -65,16 +67,24 @@ public:
     // Out parameter by its name in the catalogue.
     void out(const QString& name, json::Value tagged);
     void result(json::Value tagged);
+    // A table result already written as text (wire::TableTextWriter at resultOrdinal()): it goes into
+    // the reply as it is, with no tree. The method's result must be that kind of table.
+    void result(wire::EncodedValue encoded);
+    int resultOrdinal() const { return m_signature.resultOrdinal(); }
+    // A table of the store as the result, written from its rows as they are read.
+    void table(store::StoreTable rows, wire::Kind kind = wire::Kind::Table);
     // A stream result whose bytes are read from the source while the reply is written
     // (appserver/replyframe.h): the method's result must be a stream.
     void result(std::unique_ptr<StreamSource> stream);
     std::vector<wire::OrdinalValue> take() { return std::move(m_values); }
     std::unique_ptr<StreamSource> takeStream() { return std::move(m_stream); }
+    std::optional<wire::EncodedValue> takeEncoded() { return std::exchange(m_encoded, std::nullopt); }
 
 private:
     const MethodSignature& m_signature;
     std::vector<wire::OrdinalValue> m_values;
     std::unique_ptr<StreamSource> m_stream;
+    std::optional<wire::EncodedValue> m_encoded;
 };
 
 // Faults a test can ask of the server; each "next" fault fires once.
@@ -140,7 +150,10 @@ private:
     {
         json::Value value;
         std::unique_ptr<StreamSource> stream; // the result's bytes, not yet in value
+        std::optional<wire::EncodedValue> encoded; // the result written as text, the last of "values"
     };
+    // The reply text around an encoded result: the pieces of {"values":[..., <encoded>]}.
+    static std::vector<QByteArray> spliced(const QByteArray& text, wire::EncodedValue encoded);
     // keepStream: a stream result of a source stays there; otherwise it is read into the value.
     Answer handleValue(const QByteArray& payload, bool keepStream);
     store::Store& m_store;

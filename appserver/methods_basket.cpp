@@ -222,7 +222,7 @@ void sepetVerVelun(CallContext& ctx, const SepetVerVelunArgs& args, Reply& reply
         {QStringLiteral("ANAGRUP"), F::Text},        {QStringLiteral("OZELKOD"), F::Text},
         {QStringLiteral("PKOD"), F::Text},           {QStringLiteral("KALAN"), F::Double},
     };
-    reply.result(wire::table(ctx.store.basketLines(args.carino, columns), wire::Kind::DataPacket));
+    reply.table(ctx.store.basketLines(args.carino, columns), wire::Kind::DataPacket);
 }
 
 // 1 when the line was deleted, 0 when it was already gone.
@@ -275,9 +275,9 @@ const QList<ColumnDef> kChoiceColumns = {{QStringLiteral("SIRANO"), FieldType::I
 
 void kargolarVer(CallContext& ctx, const KargolarVerArgs& args, Reply& reply)
 {
-    reply.result(wire::table(ctx.store.cargoFirms(args.gn, {{QStringLiteral("ADI"), FieldType::Text},
-                                                            {QStringLiteral("SIRANO"), FieldType::Int32},
-                                                            {QStringLiteral("UYARI"), FieldType::Text}})));
+    reply.table(ctx.store.cargoFirms(args.gn, {{QStringLiteral("ADI"), FieldType::Text},
+                                               {QStringLiteral("SIRANO"), FieldType::Int32},
+                                               {QStringLiteral("UYARI"), FieldType::Text}}));
 }
 
 // The selected lines of the customer's basket become one order in state "Alındı" and leave the basket,
@@ -324,10 +324,10 @@ void registerBasketMethods(Dispatcher& dispatcher)
     dispatcher.add(sepetHepsiniSil);
     dispatcher.add(sepetSecimGuncelle);
     dispatcher.add<TeslimVerArgs>([](CallContext& ctx, const TeslimVerArgs&, Reply& reply) {
-        reply.result(wire::table(ctx.store.deliveryOptions(kChoiceColumns)));
+        reply.table(ctx.store.deliveryOptions(kChoiceColumns));
     });
     dispatcher.add<KargoVerArgs>([](CallContext& ctx, const KargoVerArgs&, Reply& reply) {
-        reply.result(wire::table(ctx.store.cargoKinds(kChoiceColumns)));
+        reply.table(ctx.store.cargoKinds(kChoiceColumns));
     });
     dispatcher.add(kargolarVer);
     dispatcher.add<SiparisKaydetArgs>([](CallContext& ctx, const SiparisKaydetArgs& args, Reply& reply) {

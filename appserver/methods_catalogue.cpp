@@ -55,58 +55,58 @@ QList<ColumnDef> itemColumns(ListKind kind)
     return c;
 }
 
-TableData itemTable(store::Store& store, const std::vector<qint64>& stockNumbers,
+// The item list written from the store's rows (statement items.rows, read by position as
+// SqlStore::catalogueItems reads it), each row priced for the customer.
+void writeItemTable(Reply& reply, store::Store& store, const std::vector<qint64>& stockNumbers,
                     const CustomerTerms& customer, ListKind kind)
 {
-    TableData table;
-    table.columns = itemColumns(kind);
-    if (stockNumbers.empty())
-        return table;
-    for (const store::CatalogueItem& it : store.catalogueItems(stockNumbers)) {
-        const double vat = it.vat;
-        CatalogueItemPrice item;
-        item.listPrice = it.listPrice;
-        item.ownDiscount = it.ownDiscount;
-        item.campaign = it.campaign;
-        item.campaignPrice = it.campaignPrice;
-        const PriceTerms terms = CatalogueTerms(item, customer);
-        const bool campaign = terms.campaign;
-        const double listPrice = item.listPrice;
-        const double campaignPrice = item.campaignPrice;
-        const double discount = terms.discount;
-        const double net = NetUnitPrice(terms.unitPrice, terms.discount);
-        Row row;
-        row.reserve(static_cast<size_t>(table.columns.size()));
-        row.push_back(QVariant(static_cast<int>(it.stockNo)));
-        row.push_back(QVariant(it.barcode));
-        row.push_back(QVariant(it.barcodeNo));
-        for (const QString& text :
-             {it.finishCode, it.pCode, it.dpCode, it.oemNumbers, it.oem[0], it.oem[1], it.oem[2], it.oem[3],
-              it.producerCode, it.name, it.otherName, it.brand, it.model, it.specialCode, it.group, it.unit})
-            row.push_back(QVariant(text));
-        row.push_back(vat);
-        row.push_back(kind == ListKind::Campaign && campaign ? campaignPrice : listPrice); // FIYAT
-        row.push_back(discount);                                                          // INDIRIM
-        row.push_back(net);                                                               // NETFIYAT
-        row.push_back(WithVat(net, vat));                                                 // KDVDAHIL
-        row.push_back(listPrice);                                                         // LISTEFIYAT1
-        row.push_back(campaign ? campaignPrice : 0.0);                                    // KAMPFIYAT
-        row.push_back(campaign ? 1 : 0);                                                  // K
-        row.push_back(it.isNew ? 1 : 0);                                                  // Y
-        row.push_back(it.hasPicture ? 1 : 0);                                             // RESIM
-        row.push_back(QVariant(it.state));                                                // DURUM
-        row.push_back(QVariant(it.stateIstanbul));                                        // ISTANBUL
-        row.push_back(QVariant(it.stateAntep));                                           // ANTEP
-        row.push_back(QVariant(it.quantity));                                             // KALAN
-        row.push_back(QVariant(it.quantityIstanbul));                                     // ISTANBULADET
-        row.push_back(QVariant(it.quantityAntep));                                        // ANTEPADET
-        row.push_back(QVariant(it.openOrders));                                           // ALINANSIPARIS
-        row.push_back(QVariant(it.onTheWay));                                             // VERILENSIPARIS
-        if (kind == ListKind::Campaign)
-            row.push_back(listPrice);                                                     // ESKIFIYAT
-        table.rows.push_back(std::move(row));
+    wire::TableTextWriter out(reply.resultOrdinal(), wire::Kind::Table, itemColumns(kind));
+    if (!stockNumbers.empty()) {
+        store::StoreTable it = store.catalogueRows(stockNumbers);
+        // The cells as a TableData row of the item's values held them.
+        const auto text = [&](int i) { out.cell(QVariant(it.value(i).toString()), FieldType::Text); };
+        const auto number = [&](int i) { return it.value(i).toInt(); };
+        const auto amount = [&](int i) { return it.value(i).toDouble(); };
+        while (it.next()) {
+            const double vat = amount(19);
+            CatalogueItemPrice item;
+            item.listPrice = amount(20);
+            item.ownDiscount = amount(21);
+            item.campaign = number(22) == 1;
+            item.campaignPrice = amount(23);
+            const PriceTerms terms = CatalogueTerms(item, customer);
+            const bool campaign = terms.campaign;
+            const double listPrice = item.listPrice;
+            const double campaignPrice = item.campaignPrice;
+            const double discount = terms.discount;
+            const double net = NetUnitPrice(terms.unitPrice, terms.discount);
+            out.beginRow();
+            out.int64(static_cast<int>(it.value(0).toLongLong())); // STOK_STOKNO
+            text(1);                                               // BARKOD
+            out.int64(number(2));                                  // BARKOD_BARKODNO
+            for (int i = 3; i <= 18; ++i)                          // FINISHKOD .. BIRIM
+                text(i);
+            out.dbl(vat);
+            out.dbl(kind == ListKind::Campaign && campaign ? campaignPrice : listPrice); // FIYAT
+            out.dbl(discount);                                                           // INDIRIM
+            out.dbl(net);                                                                // NETFIYAT
+            out.dbl(WithVat(net, vat));                                                  // KDVDAHIL
+            out.dbl(listPrice);                                                          // LISTEFIYAT1
+            out.dbl(campaign ? campaignPrice : 0.0);                                     // KAMPFIYAT
+            out.int64(campaign ? 1 : 0);                                                 // K
+            out.int64(number(24) == 1 ? 1 : 0);                                          // Y
+            out.int64(it.value(25).toLongLong() != 0 ? 1 : 0);                           // RESIM
+            out.int64(number(26));                                                       // DURUM
+            out.int64(number(27));                                                       // ISTANBUL
+            out.int64(number(28));                                                       // ANTEP
+            for (int i = 29; i <= 33; ++i) // KALAN, ISTANBULADET, ANTEPADET, ALINANSIPARIS, VERILENSIPARIS
+                out.dbl(amount(i));
+            if (kind == ListKind::Campaign)
+                out.dbl(listPrice); // ESKIFIYAT
+            out.endRow();
+        }
     }
-    return table;
+    reply.result(out.finish());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -180,8 +180,7 @@ void velunStokAra(CallContext& ctx, const VelunStokAraArgs& args, Reply& reply)
             pricing = pricingFor(ctx.store, customerNo, user->seesCampaignPrices());
     }
     const std::vector<qint64> found = pricing ? searchStockNumbers(ctx.store, text) : std::vector<qint64>{};
-    reply.result(
-        wire::table(itemTable(ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
+    writeItemTable(reply, ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Stock);
 }
 
 void resimVer5(CallContext& ctx, const ResimVer5Args& args, Reply& reply)
@@ -200,8 +199,7 @@ void yenilerVer(CallContext& ctx, const YenilerVerArgs& args, Reply& reply)
     std::vector<qint64> found;
     if (pricing)
         found = ctx.store.newItems(kMaxRows); // newest first
-    reply.result(
-        wire::table(itemTable(ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Stock)));
+    writeItemTable(reply, ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Stock);
 }
 
 // Representatives (types 1, 2) see every campaign item; a dealer of type 3 only those with something
@@ -213,8 +211,7 @@ void kampanyaliVer(CallContext& ctx, const KampanyaliVerArgs& args, Reply& reply
     std::vector<qint64> found;
     if (pricing && userType >= 1 && userType <= 3)
         found = ctx.store.campaignItems(userType == 3, kMaxRows);
-    reply.result(
-        wire::table(itemTable(ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Campaign)));
+    writeItemTable(reply, ctx.store, found, pricing.value_or(CustomerTerms{}), ListKind::Campaign);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -106,7 +106,7 @@ void oncekiSiparisler2(CallContext& ctx, const OncekiSiparisler2Args& args, Repl
         col(u"KARGOADI", F::Text),   col(u"VERENINNOTU", F::Text), col(u"ALANNOTU", F::Text),
         col(u"SATICINOTU", F::Text),
     };
-    reply.result(wire::table(ctx.store.orderList(args.carino, columns)));
+    reply.table(ctx.store.orderList(args.carino, columns));
 }
 
 // The order must be the customer's; customer 0 names any order (the footer is asked for so).
@@ -120,7 +120,7 @@ void checkOrder(CallContext& ctx, int customerNo, qint64 orderNo)
 void siparisAyrintisi(CallContext& ctx, const SiparisAyrintisiArgs& args, Reply& reply)
 {
     checkOrder(ctx, args.carino, args.idnosu);
-    reply.result(wire::table(ctx.store.orderLines(args.idnosu, lineColumns(false))));
+    reply.table(ctx.store.orderLines(args.idnosu, lineColumns(false)));
 }
 
 void siparisAytintisiDip(CallContext& ctx, const SiparisAytintisiDipArgs& args, Reply& reply)
@@ -145,12 +145,12 @@ void tumSiparislerVer(CallContext& ctx, const TumSiparislerVerArgs& args, Reply&
 {
     if (args.stokno < 0)
         throw BusinessError(QStringLiteral("Stok numarası geçersiz: %1").arg(args.stokno));
-    reply.result(wire::table(ctx.store.customerOrderLines(args.carino, args.stokno, lineColumns(true))));
+    reply.table(ctx.store.customerOrderLines(args.carino, args.stokno, lineColumns(true)));
 }
 
 void bakiyelerVer(CallContext& ctx, const BakiyelerVerArgs& args, Reply& reply)
 {
-    reply.result(wire::table(ctx.store.openOrderLines(args.carino, lineColumns(true))));
+    reply.table(ctx.store.openOrderLines(args.carino, lineColumns(true)));
 }
 
 // A balance change: the user of the login record's machine (its registration decides, not the record)

@@ -114,28 +114,40 @@ store::CustomerScope listScope(CallContext& ctx, const std::optional<TSonucBilgi
 
 // The rows of the customers, in their order: the balance rounded to two decimals and its direction in
 // DURUM ("Borçlu" when the customer owes, "Alacaklı" when it is owed, empty when it is even).
-TableData selectionTable(CallContext& ctx, const std::vector<int>& customers)
+void writeSelection(CallContext& ctx, const std::vector<int>& customers, Reply& reply)
 {
-    TableData out;
-    out.columns = selectionColumns();
-    if (customers.empty())
-        return out;
-    QList<ColumnDef> stored = selectionColumns();
-    const qsizetype durum = out.columnIndex(u"DURUM");
-    stored.removeAt(durum);
-    TableData rows = ctx.store.customerRows(customers, stored);
-    const int balance = rows.columnIndex(u"TLBAKIYE");
-    out.rows.reserve(rows.rows.size());
-    for (Row& row : rows.rows) {
-        const double b = RoundMoney(row[static_cast<size_t>(balance)].toDouble()) + 0.0; // no "-0"
-        row[static_cast<size_t>(balance)] = b;
-        const QString direction = b > 0   ? QStringLiteral("Borçlu")
-                                  : b < 0 ? QStringLiteral("Alacaklı")
-                                          : QStringLiteral("");
-        row.insert(row.begin() + durum, direction);
-        out.rows.push_back(std::move(row));
+    const QList<ColumnDef> columns = selectionColumns();
+    wire::TableTextWriter out(reply.resultOrdinal(), wire::Kind::Table, columns);
+    if (!customers.empty()) {
+        const auto indexIn = [](const QList<ColumnDef>& cols, QStringView name) {
+            for (int i = 0; i < cols.size(); ++i)
+                if (cols[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                    return i;
+            return -1;
+        };
+        QList<ColumnDef> stored = columns;
+        const int durum = indexIn(columns, u"DURUM");
+        stored.removeAt(durum);
+        store::StoreTable rows = ctx.store.customerRows(customers, stored);
+        const int balance = indexIn(stored, u"TLBAKIYE");
+        while (rows.next()) {
+            const double b = RoundMoney(rows.cell(balance).toDouble()) + 0.0; // no "-0"
+            out.beginRow();
+            for (int c = 0; c < columns.size(); ++c) {
+                const int s = c < durum ? c : c - 1;
+                if (c == durum)
+                    out.text(b > 0   ? QStringLiteral("Borçlu")
+                             : b < 0 ? QStringLiteral("Alacaklı")
+                                     : QStringLiteral(""));
+                else if (s == balance)
+                    out.dbl(b);
+                else
+                    rows.writeCell(s, out);
+            }
+            out.endRow();
+        }
     }
-    return out;
+    reply.result(out.finish());
 }
 
 // Every word of the text must occur in one of the customer's searchable fields, folded as the catalogue
@@ -147,7 +159,7 @@ void cariAra(CallContext& ctx, const CariAraArgs& args, Reply& reply)
     std::vector<int> customers;
     if (!words.isEmpty() || args.aranan.trimmed().isEmpty())
         customers = ctx.store.customersWithWords(scope, words, kRows);
-    reply.result(wire::table(selectionTable(ctx, customers)));
+    writeSelection(ctx, customers, reply);
 }
 
 void cariSepetVer(CallContext& ctx, const CariSepetVerArgs& args, Reply& reply)
@@ -158,7 +170,7 @@ void cariSepetVer(CallContext& ctx, const CariSepetVerArgs& args, Reply& reply)
         customers = ctx.store.customersWithBasket(scope, kRows);
     else if (args.n >= kFirstStateList && args.n <= kLastStateList)
         customers = ctx.store.customersWithOrderState(scope, args.n - 1, kRows);
-    reply.result(wire::table(selectionTable(ctx, customers)));
+    writeSelection(ctx, customers, reply);
 }
 
 void sepetSayisi(CallContext& ctx, const SepetSayisiArgs& args, Reply& reply)

@@ -47,21 +47,39 @@ void cariEkstreVer(CallContext& ctx, const CariEkstreVerArgs& args, Reply& reply
         col(u"KUR", F::Text),     col(u"BAKIYE", F::Double),  col(u"D", F::Text),
         col(u"IDNO", F::Int32),   col(u"ACIKLAMA", F::Text),  col(u"VADETARIHI", F::DateTime),
     };
-    TableData t = ctx.store.accountStatement(args.carino, columns);
-    constexpr size_t kDebit = 4, kCredit = 5, kBalance = 7, kSide = 8;
+    store::StoreTable t = ctx.store.accountStatement(args.carino, columns);
+    constexpr int kDebit = 4, kCredit = 5, kBalance = 7, kSide = 8;
+    wire::TableTextWriter out(reply.resultOrdinal(), wire::Kind::Table, columns);
     qint64 balance = 0;
-    for (Row& row : t.rows) {
-        const qint64 debit = toKurus(row[kDebit].toDouble());
-        const qint64 credit = toKurus(row[kCredit].toDouble());
-        row[kDebit] = fromKurus(debit);
-        row[kCredit] = fromKurus(credit);
+    while (t.next()) {
+        const qint64 debit = toKurus(t.cell(kDebit).toDouble());
+        const qint64 credit = toKurus(t.cell(kCredit).toDouble());
         balance += debit - credit;
-        row[kBalance] = fromKurus(balance);
-        row[kSide] = balance > 0   ? QStringLiteral("B")
-                     : balance < 0 ? QStringLiteral("A")
-                                   : QStringLiteral(" ");
+        out.beginRow();
+        for (int c = 0; c < columns.size(); ++c) {
+            switch (c) {
+            case kDebit:
+                out.dbl(fromKurus(debit));
+                break;
+            case kCredit:
+                out.dbl(fromKurus(credit));
+                break;
+            case kBalance:
+                out.dbl(fromKurus(balance));
+                break;
+            case kSide:
+                out.text(balance > 0   ? QStringLiteral("B")
+                         : balance < 0 ? QStringLiteral("A")
+                                       : QStringLiteral(" "));
+                break;
+            default:
+                t.writeCell(c, out);
+                break;
+            }
+        }
+        out.endRow();
     }
-    reply.result(wire::table(t));
+    reply.result(out.finish());
 }
 
 QList<ColumnDef> invoiceLineColumns()
@@ -139,7 +157,7 @@ QList<ColumnDef> invoiceLineColumns()
 
 void faturaGetir(CallContext& ctx, const FaturaGetirArgs& args, Reply& reply)
 {
-    reply.result(wire::table(ctx.store.invoiceLines(args.carino, args.idnosu, invoiceLineColumns())));
+    reply.table(ctx.store.invoiceLines(args.carino, args.idnosu, invoiceLineColumns()));
 }
 
 // The totals from the lines, each line's amounts to the kuruş and summed in kuruş: TOPLAM the amounts
@@ -183,12 +201,24 @@ void tahsilat(CallContext& ctx, const TahsilatArgs& args, Reply& reply)
         col(u"Kur", F::Text),           col(u"KurTL", F::Double),  col(u"Açıklama", F::Text),
         col(u"Döviz Tutar", F::Double), col(u"Ref", F::Text),      col(u"Saat", F::Text),
     };
-    TableData t = ctx.store.collectionRows(args.idnosu, columns);
-    for (Row& row : t.rows)
-        for (size_t i : {size_t(5), size_t(9)})
-            if (!row[i].isNull())
-                row[i] = RoundMoney(row[i].toDouble());
-    reply.result(wire::table(t));
+    store::StoreTable t = ctx.store.collectionRows(args.idnosu, columns);
+    wire::TableTextWriter out(reply.resultOrdinal(), wire::Kind::Table, columns);
+    while (t.next()) {
+        out.beginRow();
+        for (int c = 0; c < columns.size(); ++c) {
+            if (c == 5 || c == 9) { // amounts, rounded to the kuruş
+                const QVariant amount = t.cell(c);
+                if (amount.isNull())
+                    out.null();
+                else
+                    out.dbl(RoundMoney(amount.toDouble()));
+            } else {
+                t.writeCell(c, out);
+            }
+        }
+        out.endRow();
+    }
+    reply.result(out.finish());
 }
 
 void sanalposSiranoVer(CallContext& ctx, const SanalposSiranoVerArgs& args, Reply& reply)

@@ -63,6 +63,22 @@ ReplyFrame::ReplyFrame(const QByteArray& jsonHead, std::unique_ptr<StreamSource>
     m_size = wire::kPrefixSize + payload;
 }
 
+ReplyFrame::ReplyFrame(std::vector<QByteArray> payloadPieces)
+{
+    qint64 payload = 0;
+    for (const QByteArray& p : payloadPieces)
+        payload += p.size();
+    const QByteArray first = payloadPieces.empty() ? QByteArray() : payloadPieces.front();
+    m_head.resize(wire::kPrefixSize + first.size());
+    qToBigEndian<quint32>(static_cast<quint32>(payload), m_head.data());
+    std::memcpy(m_head.data() + wire::kPrefixSize, first.constData(), static_cast<size_t>(first.size()));
+    m_pieces = std::move(payloadPieces);
+    if (!m_pieces.empty())
+        m_pieces.front() = QByteArray(); // it is in the head
+    m_nextPiece = 1;
+    m_size = wire::kPrefixSize + payload;
+}
+
 bool ReplyFrame::next(QByteArray& bytes, QString& problem)
 {
     bytes.clear();
@@ -70,7 +86,7 @@ bool ReplyFrame::next(QByteArray& bytes, QString& problem)
     case 0:
         bytes = std::move(m_head);
         m_head = QByteArray();
-        m_stage = m_source ? 1 : 3;
+        m_stage = m_source ? 1 : m_nextPiece < m_pieces.size() ? 4 : 3;
         if (!bytes.isEmpty())
             return true;
         return next(bytes, problem);
@@ -95,6 +111,16 @@ bool ReplyFrame::next(QByteArray& bytes, QString& problem)
         bytes = QByteArray::fromRawData(m_block.constData(), count).toBase64();
         return true;
     }
+    case 4:
+        while (m_nextPiece < m_pieces.size()) {
+            bytes = std::move(m_pieces[m_nextPiece]);
+            m_pieces[m_nextPiece++] = QByteArray(); // a piece given is freed as soon as it is sent
+            if (!bytes.isEmpty())
+                return true;
+        }
+        m_pieces.clear();
+        m_stage = 3;
+        return true;
     case 2:
         bytes = std::move(m_tail);
         m_tail = QByteArray();

@@ -15,6 +15,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace velun::appserver {
 
@@ -48,6 +49,9 @@ public:
     ReplyFrame() = default;
     // A frame whole in memory, prefix included.
     explicit ReplyFrame(QByteArray frame) : m_head(std::move(frame)), m_size(m_head.size()) {}
+    // The frame of a payload held in pieces (a large reply written in chunks): the pieces go out as
+    // they are, in order, each freed once given.
+    explicit ReplyFrame(std::vector<QByteArray> payloadPieces);
     // The frame of the payload `jsonHead` + base64 of the source + `jsonTail`.
     ReplyFrame(const QByteArray& jsonHead, std::unique_ptr<StreamSource> source, QByteArray jsonTail);
     ReplyFrame(ReplyFrame&&) noexcept = default;
@@ -72,7 +76,9 @@ private:
     QByteArray m_tail;
     qint64 m_size = 0;
     qint64 m_read = 0; // of the source
-    int m_stage = 0;   // 0 head, 1 source, 2 tail, 3 done
+    int m_stage = 0;   // 0 head, 1 source, 2 tail, 3 done, 4 pieces
+    std::vector<QByteArray> m_pieces; // after the head, for a frame in pieces
+    size_t m_nextPiece = 0;
     QByteArray m_block;
     std::function<void(qint64)> m_beforeBlock;
 };

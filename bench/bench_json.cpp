@@ -2,6 +2,7 @@
 // 10,000-row × 40-column table reply, and the cost of turning the tree into a table.
 #include "bench/benchutil.h"
 #include "server/protocol/json.h"
+#include "server/protocol/tabletext.h"
 #include "server/protocol/wire.h"
 
 #include <QCoreApplication>
@@ -49,5 +50,13 @@ int main(int argc, char** argv)
     const double encodeMs = bench::medianMs(runs, [&] { (void)wire::table(table); });
     out << "tree -> table (decode cells): " << QString::number(toTableMs, 'f', 1) << " ms\n";
     out << "table -> tree (encode cells): " << QString::number(encodeMs, 'f', 1) << " ms\n";
+    const double treeTextMs = bench::medianMs(runs, [&] {
+        std::vector<wire::OrdinalValue> v;
+        v.push_back({0, wire::table(table)});
+        (void)json::write(wire::makeReply(std::move(v)));
+    });
+    const double tableTextMs = bench::medianMs(runs, [&] { (void)wire::encodeTable(0, table); });
+    out << "table -> tree -> text:        " << QString::number(treeTextMs, 'f', 1) << " ms\n";
+    out << "table -> text, no tree (wire::encodeTable): " << QString::number(tableTextMs, 'f', 1) << " ms\n";
     return 0;
 }

@@ -1,7 +1,11 @@
 // A 10,000-row × 40-column table read from SQLite, encoded by the server, sent over loopback and
-// copied into a client dataset — beside the time SQLite alone takes to read those rows.
+// copied into a client dataset — beside the time SQLite alone takes to read those rows. The server
+// side twice, in one run: as the table methods answer (the rows written into the reply's text as the
+// store gives them: SqlStore::selectTable + Reply::table), and the way they answered before (the rows
+// read into a TableData, made a JSON tree, then text).
 #include "appserver/dispatcher.h"
 #include "appserver/serverthread.h"
+#include "appserver/store/rowcursor.h"
 #include "appserver/store/sqlite/sqlitestore.h"
 #include "bench/benchutil.h"
 #include "server/connection.h"
@@ -100,6 +104,7 @@ int main(int argc, char** argv)
     const TableData source = bench::makeStockLikeTable(rows);
     fill(database, source);
 
+    const QString select = QStringLiteral("SELECT * FROM bench_rows");
     const double sqliteMs = bench::medianMs(runs, [&] { (void)readAll(database.connection(), source.columns); });
     const TableData once = readAll(database.connection(), source.columns);
     const double encodeMs = bench::medianMs(runs, [&] {
@@ -107,37 +112,67 @@ int main(int argc, char** argv)
         values.push_back({2, wire::table(once)}); // moved, as the dispatcher does
         (void)json::write(wire::makeReply(std::move(values)));
     });
+    const double storeToTextBeforeMs = bench::medianMs(runs, [&] {
+        std::vector<wire::OrdinalValue> values;
+        values.push_back({2, wire::table(readAll(database.connection(), source.columns))});
+        (void)json::write(wire::makeReply(std::move(values)));
+    });
+    qint64 payloadBytes = 0;
+    const double storeToTextMs = bench::medianMs(runs, [&] {
+        payloadBytes = appserver::store::writeStoreTable(2, wire::Kind::Table,
+                                                         database.selectTable(select, {}, source.columns))
+                           .size;
+    });
 
-    // The stock search method stands in for any table method: it answers with the bench rows.
+    // The stock search method stands in for any table method: it answers with the bench rows, through
+    // the path the table methods use (now), or read into a table and sent as a tree (before).
     appserver::Dispatcher dispatcher(database);
     dispatcher.add(QStringLiteral("VelunStokAra"),
                    [&](appserver::CallContext&, const appserver::Args&, appserver::Reply& reply) {
-                       reply.result(wire::table(readAll(database.connection(), source.columns)));
+                       reply.table(database.selectTable(select, {}, source.columns));
                    });
+    appserver::Dispatcher treeDispatcher(database);
+    treeDispatcher.add(QStringLiteral("VelunStokAra"),
+                       [&](appserver::CallContext&, const appserver::Args&, appserver::Reply& reply) {
+                           reply.result(wire::table(readAll(database.connection(), source.columns)));
+                       });
     appserver::ServerOptions options;
     options.port = 0;
     appserver::ServerThread server(dispatcher, options);
-    const quint16 port = server.port();
+    appserver::ServerThread treeServer(treeDispatcher, options);
 
-    ServerConnection connection;
-    connection.Params.setValue(connparam::HostName, QStringLiteral("127.0.0.1"));
-    connection.Params.setValue(connparam::Port, QString::number(port));
-    MemDataset stok;
-    const double endToEndMs = bench::medianMs(runs, [&] {
-        connection.open();
-        TServerMethods1Client proxy(connection.dbxConnection());
-        TableReader reader = proxy.VelunStokAra(QStringLiteral("FREN"), TSonucBilgisi());
-        LoadReaderIntoDataset(reader, stok);
-        connection.close();
-    });
-    if (stok.RecordCount() != rows)
+    const auto endToEnd = [&](quint16 port) {
+        ServerConnection connection;
+        connection.Params.setValue(connparam::HostName, QStringLiteral("127.0.0.1"));
+        connection.Params.setValue(connparam::Port, QString::number(port));
+        MemDataset stok;
+        const double ms = bench::medianMs(runs, [&] {
+            connection.open();
+            TServerMethods1Client proxy(connection.dbxConnection());
+            TableReader reader = proxy.VelunStokAra(QStringLiteral("FREN"), TSonucBilgisi());
+            LoadReaderIntoDataset(reader, stok);
+            connection.close();
+        });
+        return stok.RecordCount() == rows ? ms : -1.0;
+    };
+    const double treeEndToEndMs = endToEnd(treeServer.port());
+    const double endToEndMs = endToEnd(server.port());
+    if (endToEndMs < 0 || treeEndToEndMs < 0)
         return 1;
 
-    out << rows << " rows x 40 columns (median of " << runs << " runs)\n";
-    out << "  SQLite read into a table:                 " << QString::number(sqliteMs, 'f', 1) << " ms\n";
-    out << "  server encode (cells -> JSON text):       " << QString::number(encodeMs, 'f', 1) << " ms\n";
-    out << "  end to end (query, encode, loopback,\n"
-           "  decode, copy into the dataset):          " << QString::number(endToEndMs, 'f', 1) << " ms\n";
+    const auto ms = [](double v) -> QString {
+        return QString::number(v, 'f', 1).rightJustified(7) + QStringLiteral(" ms");
+    };
+    out << rows << " rows x 40 columns, reply " << QString::number(payloadBytes / (1024.0 * 1024.0), 'f', 2)
+        << " MiB (median of " << runs << " runs)\n";
+    out << "  SQLite read into a table (Qt SQL):            " << ms(sqliteMs) << "\n";
+    out << "  table -> tree -> text (before):               " << ms(encodeMs) << "\n";
+    out << "  store -> reply text, before (table, tree):    " << ms(storeToTextBeforeMs) << "\n";
+    out << "  store -> reply text, now (rows written):      " << ms(storeToTextMs) << "\n";
+    out << "  end to end (query, encode, loopback, decode,\n"
+           "  copy into the dataset), before:               "
+        << ms(treeEndToEndMs) << "\n";
+    out << "  end to end, now:                              " << ms(endToEndMs) << "\n";
 
     return 0;
 }

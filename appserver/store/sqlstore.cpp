@@ -167,38 +167,6 @@ void ThreadConnections::add(const std::shared_ptr<ConnectionRegistry>& registry,
     m_byStore[store] = state;
 }
 
-QVariant converted(const QVariant& v, FieldType type)
-{
-    if (v.isNull())
-        return QVariant();
-    switch (type) {
-    case FieldType::Text:
-        return v.toString();
-    case FieldType::Int32:
-        return v.toInt();
-    case FieldType::Int64:
-        return v.toLongLong();
-    case FieldType::Double:
-        return v.toDouble();
-    case FieldType::Boolean:
-        return v.toLongLong() != 0;
-    case FieldType::DateTime:
-        // Dates are kept as ISO 8601 texts; a number is an OLE Automation day number.
-        if (v.typeId() == QMetaType::QString) {
-            const QDateTime dt = QDateTime::fromString(v.toString(), Qt::ISODate);
-            return dt.isValid() ? QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC)) : QVariant();
-        }
-        if (v.typeId() == QMetaType::QDateTime) {
-            const QDateTime dt = v.toDateTime();
-            return QVariant(QDateTime(dt.date(), dt.time(), Qt::UTC));
-        }
-        return oleToDateTime(v.toDouble());
-    case FieldType::Blob:
-        return v.toByteArray();
-    }
-    return QVariant();
-}
-
 // The statements of a statements.sql file by name.
 QHash<QString, QString> parseStatements(const QString& text)
 {
@@ -954,13 +922,49 @@ std::vector<qint64> SqlStore::itemsWithCodePrefix(const QString& prefix, const Q
     return stockNumbers(q);
 }
 
+// The rows of a statement through the Qt driver.
+class SqlStore::QueryCursor final : public RowCursor
+{
+public:
+    explicit QueryCursor(SqlStore::Query q) : m_query(std::move(q)) {}
+    bool next() override { return m_query.next(); }
+    QVariant value(int position) const override { return m_query.value(position); }
+
+private:
+    SqlStore::Query m_query;
+};
+
+StoreTable SqlStore::catalogueRows(const std::vector<qint64>& numbers)
+{
+    static const QList<ColumnDef> columns = [] {
+        QList<ColumnDef> c;
+        for (FieldType t : {FieldType::Int64, FieldType::Text, FieldType::Int32})
+            c.push_back({QString(), t});
+        for (int i = 3; i <= 18; ++i)
+            c.push_back({QString(), FieldType::Text});
+        for (FieldType t :
+             {FieldType::Double, FieldType::Double, FieldType::Double, FieldType::Int32, FieldType::Double,
+              FieldType::Int32, FieldType::Int64, FieldType::Int32, FieldType::Int32, FieldType::Int32,
+              FieldType::Double, FieldType::Double, FieldType::Double, FieldType::Double, FieldType::Double})
+            c.push_back({QString(), t});
+        for (int i = 0; i < c.size(); ++i)
+            c[i].name = QString::number(i);
+        return c;
+    }();
+    std::vector<int> positions;
+    for (int i = 0; i < columns.size(); ++i)
+        positions.push_back(i);
+    const QString array = jsonArray(numbers);
+    return StoreTable(std::make_unique<QueryCursor>(run(QStringLiteral("items.rows"), {array, array})),
+                      columns, std::move(positions));
+}
+
 std::vector<CatalogueItem> SqlStore::catalogueItems(const std::vector<qint64>& numbers)
 {
     std::vector<CatalogueItem> out;
     if (numbers.empty())
         return out;
-    const QString array = jsonArray(numbers);
-    Query q = run(QStringLiteral("items.rows"), {array, array});
+    StoreTable q = catalogueRows(numbers);
     const auto t = [&q](int i) { return q.value(i).toString(); };
     const auto d = [&q](int i) { return q.value(i).toDouble(); };
     const auto n = [&q](int i) { return q.value(i).toInt(); };
@@ -1108,14 +1112,14 @@ std::optional<CustomerDebts> SqlStore::customerDebts(int customerNo)
 // ---- account statement
 // ------------------------------------------------------------------------------------------------
 
-TableData SqlStore::accountStatement(int customerNo, const QList<ColumnDef>& columns)
+StoreTable SqlStore::accountStatement(int customerNo, const QList<ColumnDef>& columns)
 {
-    return tableOf(QStringLiteral("statement.movements"), {customerNo}, columns);
+    return openTable(QStringLiteral("statement.movements"), {customerNo}, columns);
 }
 
-TableData SqlStore::invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns)
+StoreTable SqlStore::invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns)
 {
-    return tableOf(QStringLiteral("statement.invoice_lines"), {invoiceNo, customerNo}, columns);
+    return openTable(QStringLiteral("statement.invoice_lines"), {invoiceNo, customerNo}, columns);
 }
 
 std::optional<InvoiceAmounts> SqlStore::invoiceStoredTotals(qint64 invoiceNo)
@@ -1140,19 +1144,15 @@ std::vector<InvoiceAmounts> SqlStore::invoiceLineAmounts(qint64 invoiceNo)
     return out;
 }
 
-TableData SqlStore::collectionRows(qint64 movementNo, const QList<ColumnDef>& columns)
+StoreTable SqlStore::collectionRows(qint64 movementNo, const QList<ColumnDef>& columns)
 {
-    Query q = run(QStringLiteral("statement.collection_rows"), {movementNo});
-    TableData t;
-    t.columns = columns;
-    while (q.next()) {
-        Row row;
-        row.reserve(static_cast<size_t>(columns.size()));
-        for (qsizetype i = 0; i < columns.size(); ++i)
-            row.push_back(converted(q.value(static_cast<int>(i)), columns[i].type));
-        t.rows.push_back(std::move(row));
-    }
-    return t;
+    // The columns by their position.
+    std::vector<int> positions;
+    for (int i = 0; i < columns.size(); ++i)
+        positions.push_back(i);
+    return StoreTable(
+        std::make_unique<QueryCursor>(run(QStringLiteral("statement.collection_rows"), {movementNo})),
+        columns, std::move(positions));
 }
 
 qint64 SqlStore::cardPaymentOfMovement(qint64 movementNo)
@@ -1320,33 +1320,54 @@ void SqlStore::changeBasketLine(int lineNo, const BasketLine& l, bool select)
          l.discountAmount, l.netUnitPrice, l.net, l.tax, l.total, select ? 1 : 0, l.giver, lineNo});
 }
 
-TableData SqlStore::tableOf(const QString& name, const QVariantList& binds, const QList<ColumnDef>& columns)
+namespace {
+// Where each column is in a result, found by its name as QSqlRecord::indexOf finds it.
+std::vector<int> positionsOf(const QSqlRecord& record, const QString& statement,
+                             const QList<ColumnDef>& columns)
 {
-    Query q = run(name, binds);
-    const QSqlRecord record = q.sql().record();
     std::vector<int> index;
     index.reserve(static_cast<size_t>(columns.size()));
     for (const ColumnDef& c : columns) {
         int i = record.indexOf(c.name);
         if (i < 0)
-            throw DatabaseError(QStringLiteral("%1 sorgusunda %2 sütunu yok").arg(name, c.name));
+            throw DatabaseError(QStringLiteral("%1 sorgusunda %2 sütunu yok").arg(statement, c.name));
         index.push_back(i);
     }
-    TableData t;
-    t.columns = columns;
-    while (q.next()) {
-        Row row;
-        row.reserve(index.size());
-        for (size_t i = 0; i < index.size(); ++i)
-            row.push_back(converted(q.value(index[i]), columns[static_cast<qsizetype>(i)].type));
-        t.rows.push_back(std::move(row));
-    }
-    return t;
+    return index;
 }
 
-TableData SqlStore::basketLines(int customerNo, const QList<ColumnDef>& columns)
+// The rows of a statement run once.
+class OnceCursor final : public RowCursor
 {
-    return tableOf(QStringLiteral("basket.lines"), {customerNo}, columns);
+public:
+    explicit OnceCursor(QSqlQuery q) : m_query(std::move(q)) {}
+    bool next() override { return m_query.next(); }
+    QVariant value(int position) const override { return m_query.value(position); }
+
+private:
+    QSqlQuery m_query;
+};
+} // namespace
+
+StoreTable SqlStore::openTable(const QString& name, const QVariantList& binds,
+                               const QList<ColumnDef>& columns)
+{
+    Query q = run(name, binds);
+    std::vector<int> index = positionsOf(q.sql().record(), name, columns);
+    return StoreTable(std::make_unique<QueryCursor>(std::move(q)), columns, std::move(index));
+}
+
+StoreTable SqlStore::selectTable(const QString& sql, const QVariantList& binds,
+                                 const QList<ColumnDef>& columns)
+{
+    QSqlQuery q = runOnce(sql, binds);
+    std::vector<int> index = positionsOf(q.record(), sql, columns);
+    return StoreTable(std::make_unique<OnceCursor>(std::move(q)), columns, std::move(index));
+}
+
+StoreTable SqlStore::basketLines(int customerNo, const QList<ColumnDef>& columns)
+{
+    return openTable(QStringLiteral("basket.lines"), {customerNo}, columns);
 }
 
 bool SqlStore::deleteBasketLine(int lineNo, const QString& note, int userId, const QString& date)
@@ -1374,19 +1395,19 @@ bool SqlStore::hasSelectedBasketLines(int customerNo)
 // ---- orders
 // ---------------------------------------------------------------------------------------------------
 
-TableData SqlStore::deliveryOptions(const QList<ColumnDef>& columns)
+StoreTable SqlStore::deliveryOptions(const QList<ColumnDef>& columns)
 {
-    return tableOf(QStringLiteral("orders.delivery_options"), {}, columns);
+    return openTable(QStringLiteral("orders.delivery_options"), {}, columns);
 }
 
-TableData SqlStore::cargoKinds(const QList<ColumnDef>& columns)
+StoreTable SqlStore::cargoKinds(const QList<ColumnDef>& columns)
 {
-    return tableOf(QStringLiteral("orders.cargo_kinds"), {}, columns);
+    return openTable(QStringLiteral("orders.cargo_kinds"), {}, columns);
 }
 
-TableData SqlStore::cargoFirms(int cargoKind, const QList<ColumnDef>& columns)
+StoreTable SqlStore::cargoFirms(int cargoKind, const QList<ColumnDef>& columns)
 {
-    return tableOf(QStringLiteral("orders.cargo_firms"), {cargoKind}, columns);
+    return openTable(QStringLiteral("orders.cargo_firms"), {cargoKind}, columns);
 }
 
 bool SqlStore::deliveryOptionActive(int option)
@@ -1420,9 +1441,9 @@ qint64 SqlStore::placeOrder(const NewOrder& order)
     return orderNo;
 }
 
-TableData SqlStore::orderList(int customerNo, const QList<ColumnDef>& columns)
+StoreTable SqlStore::orderList(int customerNo, const QList<ColumnDef>& columns)
 {
-    return tableOf(QStringLiteral("orders.list"), {customerNo}, columns);
+    return openTable(QStringLiteral("orders.list"), {customerNo}, columns);
 }
 
 std::optional<OrderFooter> SqlStore::orderFooter(qint64 orderNo)
@@ -1442,21 +1463,21 @@ std::optional<OrderFooter> SqlStore::orderFooter(qint64 orderNo)
     return f;
 }
 
-TableData SqlStore::orderLines(qint64 orderNo, const QList<ColumnDef>& columns)
+StoreTable SqlStore::orderLines(qint64 orderNo, const QList<ColumnDef>& columns)
 {
-    return tableOf(QStringLiteral("orders.lines_of_order"), {orderNo}, columns);
+    return openTable(QStringLiteral("orders.lines_of_order"), {orderNo}, columns);
 }
 
-TableData SqlStore::customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns)
+StoreTable SqlStore::customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns)
 {
     if (stockNo > 0)
-        return tableOf(QStringLiteral("orders.lines_of_customer_item"), {customerNo, stockNo}, columns);
-    return tableOf(QStringLiteral("orders.lines_of_customer"), {customerNo}, columns);
+        return openTable(QStringLiteral("orders.lines_of_customer_item"), {customerNo, stockNo}, columns);
+    return openTable(QStringLiteral("orders.lines_of_customer"), {customerNo}, columns);
 }
 
-TableData SqlStore::openOrderLines(int customerNo, const QList<ColumnDef>& columns)
+StoreTable SqlStore::openOrderLines(int customerNo, const QList<ColumnDef>& columns)
 {
-    return tableOf(QStringLiteral("balances.open_lines"), {customerNo}, columns);
+    return openTable(QStringLiteral("balances.open_lines"), {customerNo}, columns);
 }
 
 std::optional<BalanceLine> SqlStore::balanceLine(qint64 lineNo)
@@ -1641,10 +1662,10 @@ QHash<int, int> SqlStore::customersPerOrderState(const CustomerScope& scope)
     return out;
 }
 
-TableData SqlStore::customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns)
+StoreTable SqlStore::customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns)
 {
     std::vector<qint64> numbers(customers.begin(), customers.end());
-    return tableOf(QStringLiteral("customers.rows"), {jsonArray(numbers)}, columns);
+    return openTable(QStringLiteral("customers.rows"), {jsonArray(numbers)}, columns);
 }
 
 // ---- bulk work

@@ -87,6 +87,7 @@ public:
                                             int limit) override;
 
     std::vector<CatalogueItem> catalogueItems(const std::vector<qint64>& stockNumbers) override;
+    StoreTable catalogueRows(const std::vector<qint64>& numbers) override;
     QByteArray itemPicture(int stockNo) override;
     std::vector<qint64> newItems(int limit) override;
     std::vector<qint64> campaignItems(bool deliverableOnly, int limit) override;
@@ -102,11 +103,11 @@ public:
 
     std::optional<CustomerDebts> customerDebts(int customerNo) override;
 
-    TableData accountStatement(int customerNo, const QList<ColumnDef>& columns) override;
-    TableData invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns) override;
+    StoreTable accountStatement(int customerNo, const QList<ColumnDef>& columns) override;
+    StoreTable invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns) override;
     std::optional<InvoiceAmounts> invoiceStoredTotals(qint64 invoiceNo) override;
     std::vector<InvoiceAmounts> invoiceLineAmounts(qint64 invoiceNo) override;
-    TableData collectionRows(qint64 movementNo, const QList<ColumnDef>& columns) override;
+    StoreTable collectionRows(qint64 movementNo, const QList<ColumnDef>& columns) override;
     qint64 cardPaymentOfMovement(qint64 movementNo) override;
     std::optional<CardPayment> cardPayment(qint64 paymentNo) override;
     qint64 addMovement(const NewMovement& movement) override;
@@ -133,24 +134,24 @@ public:
     std::optional<int> basketLineCustomer(int lineNo) override;
     void addBasketLine(const BasketLine& line) override;
     void changeBasketLine(int lineNo, const BasketLine& line, bool select) override;
-    TableData basketLines(int customerNo, const QList<ColumnDef>& columns) override;
+    StoreTable basketLines(int customerNo, const QList<ColumnDef>& columns) override;
     bool deleteBasketLine(int lineNo, const QString& note, int userId, const QString& date) override;
     int emptyBasket(int customerNo, const QString& note, int userId, const QString& date) override;
     bool markBasketLine(int lineNo, int mark) override;
     bool hasSelectedBasketLines(int customerNo) override;
 
-    TableData deliveryOptions(const QList<ColumnDef>& columns) override;
-    TableData cargoKinds(const QList<ColumnDef>& columns) override;
-    TableData cargoFirms(int cargoKind, const QList<ColumnDef>& columns) override;
+    StoreTable deliveryOptions(const QList<ColumnDef>& columns) override;
+    StoreTable cargoKinds(const QList<ColumnDef>& columns) override;
+    StoreTable cargoFirms(int cargoKind, const QList<ColumnDef>& columns) override;
     bool deliveryOptionActive(int option) override;
     bool cargoKindActive(int kind) override;
     bool cargoFirmActive(int firm, int kind) override;
     qint64 placeOrder(const NewOrder& order) override;
-    TableData orderList(int customerNo, const QList<ColumnDef>& columns) override;
+    StoreTable orderList(int customerNo, const QList<ColumnDef>& columns) override;
     std::optional<OrderFooter> orderFooter(qint64 orderNo) override;
-    TableData orderLines(qint64 orderNo, const QList<ColumnDef>& columns) override;
-    TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) override;
-    TableData openOrderLines(int customerNo, const QList<ColumnDef>& columns) override;
+    StoreTable orderLines(qint64 orderNo, const QList<ColumnDef>& columns) override;
+    StoreTable customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) override;
+    StoreTable openOrderLines(int customerNo, const QList<ColumnDef>& columns) override;
     std::optional<BalanceLine> balanceLine(qint64 lineNo) override;
     bool setOpenBalance(qint64 lineNo, const BalanceLine& from, double open, const QString& action,
                         int userId, const QString& date) override;
@@ -170,7 +171,7 @@ public:
     std::vector<int> customersWithOrderState(const CustomerScope& scope, int state, int limit) override;
     int customersWithBasketCount(const CustomerScope& scope) override;
     QHash<int, int> customersPerOrderState(const CustomerScope& scope) override;
-    TableData customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns) override;
+    StoreTable customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns) override;
 
     std::vector<Notice> shownNotices(int kind, const QString& today) override;
     int shownNoticeCount(int kind, const QString& today) override;
@@ -198,6 +199,10 @@ public:
     int basketLineCount(int customerNo) override;
     double openBackorderQuantity(int customerNo) override;
 
+    // The rows of any SELECT, read as `columns` (each found by its name in the result), through the
+    // same cursor and cell conversion the table operations use: benchmarks and tests read tables the
+    // statements file does not have with it. Throws DatabaseError when a column is not there.
+    StoreTable selectTable(const QString& sql, const QVariantList& binds, const QList<ColumnDef>& columns);
     std::unique_ptr<RowWriter> rowWriter(const QString& table, const QStringList& columns) override;
 
     QStringList statementNames() const override;
@@ -277,10 +282,13 @@ protected:
     void checkStatements() const;
 
 private:
+    class QueryCursor;
     ConnectionState& state();
     QSqlQuery& prepared(ConnectionState& state, const QString& name, bool*& busy,
                         std::unique_ptr<QSqlQuery>& own);
-    TableData tableOf(const QString& name, const QVariantList& binds, const QList<ColumnDef>& columns);
+    // The rows of a named statement read as `columns`, each found by its name in the result (as
+    // QSqlRecord::indexOf finds it); throws DatabaseError when one is not there.
+    StoreTable openTable(const QString& name, const QVariantList& binds, const QList<ColumnDef>& columns);
 
     QString m_driver;
     QString m_location;

@@ -14,6 +14,7 @@
 // balances), the notices (announcements, news line, exchange rates, banners) and the files come as
 // groups of their own here, each with its statements in every backend and its names in statements.cpp.
 
+#include "appserver/store/rowcursor.h"
 #include "appserver/store/storeerror.h"
 #include "appserver/store/storetypes.h"
 #include "server/protocol/tabledata.h"
@@ -132,6 +133,9 @@ public:
 
     // The items of these stock numbers, in this order (numbers without an item are left out).
     virtual std::vector<CatalogueItem> catalogueItems(const std::vector<qint64>& stockNumbers) = 0;
+    // The rows of statement items.rows for the items (the 34 columns of CatalogueItem in its order, read
+    // by position), in the order given; the cursor catalogueItems reads.
+    virtual StoreTable catalogueRows(const std::vector<qint64>& numbers) = 0;
     // The item's picture (JPEG); empty when it has none.
     virtual QByteArray itemPicture(int stockNo) = 0;
     // Active items flagged new, newest first.
@@ -163,16 +167,16 @@ public:
     // Every operation answers for the numbers given; an unknown number gives no rows (nullopt, 0).
 
     // The customer's movements by date, then number, with these columns (by name).
-    virtual TableData accountStatement(int customerNo, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable accountStatement(int customerNo, const QList<ColumnDef>& columns) = 0;
     // The lines of the invoice, when its movement is the customer's, in line order, with these columns.
-    virtual TableData invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable invoiceLines(int customerNo, qint64 invoiceNo, const QList<ColumnDef>& columns) = 0;
     // The totals the invoice's header keeps; nullopt when there is no such invoice.
     virtual std::optional<InvoiceAmounts> invoiceStoredTotals(qint64 invoiceNo) = 0;
     // The amounts of the invoice's lines, in line order.
     virtual std::vector<InvoiceAmounts> invoiceLineAmounts(qint64 invoiceNo) = 0;
     // The rows of a collection or payment movement, in row order, with these columns: TARIH, TURU, CINS,
     // EVRAKNO, VADE, TUTAR, KUR, KURTL, ACIKLAMA, DOVIZTUTAR, REF, SAAT (by position).
-    virtual TableData collectionRows(qint64 movementNo, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable collectionRows(qint64 movementNo, const QList<ColumnDef>& columns) = 0;
     // The approved card payment (one with an approval code) linked to the movement; 0 when none.
     virtual qint64 cardPaymentOfMovement(qint64 movementNo) = 0;
     virtual std::optional<CardPayment> cardPayment(qint64 paymentNo) = 0;
@@ -225,7 +229,7 @@ public:
     // selected, otherwise its mark stays.
     virtual void changeBasketLine(int lineNo, const BasketLine& line, bool select) = 0;
     // The customer's basket with these columns (by name), in line order.
-    virtual TableData basketLines(int customerNo, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable basketLines(int customerNo, const QList<ColumnDef>& columns) = 0;
     // Keeps the deleted line with the note; false when there was no such line.
     virtual bool deleteBasketLine(int lineNo, const QString& note, int userId, const QString& date) = 0;
     // Keeps every deleted line with the note; how many lines went.
@@ -237,9 +241,9 @@ public:
     // ---- orders -----------------------------------------------------------------------------------
 
     // The order form's choices, active ones, in their order, with these columns (by name).
-    virtual TableData deliveryOptions(const QList<ColumnDef>& columns) = 0;
-    virtual TableData cargoKinds(const QList<ColumnDef>& columns) = 0;
-    virtual TableData cargoFirms(int cargoKind, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable deliveryOptions(const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable cargoKinds(const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable cargoFirms(int cargoKind, const QList<ColumnDef>& columns) = 0;
     virtual bool deliveryOptionActive(int option) = 0;
     virtual bool cargoKindActive(int kind) = 0;
     virtual bool cargoFirmActive(int firm, int kind) = 0;
@@ -247,14 +251,14 @@ public:
     // order's number. Run it inside transaction() with the checks that decide whether there is an order.
     virtual qint64 placeOrder(const NewOrder& order) = 0;
     // The customer's orders, newest first, with the sums of their lines, with these columns (by name).
-    virtual TableData orderList(int customerNo, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable orderList(int customerNo, const QList<ColumnDef>& columns) = 0;
     virtual std::optional<OrderFooter> orderFooter(qint64 orderNo) = 0;
     // The lines of one order, in line order, with these columns (by name).
-    virtual TableData orderLines(qint64 orderNo, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable orderLines(qint64 orderNo, const QList<ColumnDef>& columns) = 0;
     // Every order line of the customer, or only those of one item (stockNo > 0), newest order first.
-    virtual TableData customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable customerOrderLines(int customerNo, int stockNo, const QList<ColumnDef>& columns) = 0;
     // The open lines (KALAN > 0) of the customer's orders, newest order first, with these columns.
-    virtual TableData openOrderLines(int customerNo, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable openOrderLines(int customerNo, const QList<ColumnDef>& columns) = 0;
     virtual std::optional<BalanceLine> balanceLine(qint64 lineNo) = 0;
     // Sets the open balance of a line that has `from` open (what is no longer open counts as cancelled)
     // and keeps the change (action "SIL" or "DEGISTIR") with who made it and when; false when the line
@@ -300,7 +304,7 @@ public:
     // The selection rows of these customers, in this order, with these columns (by name): the customer's
     // fields, SATICISI its representative's name, TLBAKIYE debit less credit (not rounded), SEPET its
     // basket lines, ALINDI, ONAYLANDI, GORULDU, PARCALIHAZIRLANDI, HAZIRLANDI its orders in states 1 to 5.
-    virtual TableData customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns) = 0;
+    virtual StoreTable customerRows(const std::vector<int>& customers, const QList<ColumnDef>& columns) = 0;
 
     // ---- notices: announcements, opening advertisements, news line, banner, exchange rates ----------
     // `today` is an ISO day: a notice is shown when it is active and today lies within its days.

@@ -1,13 +1,14 @@
 // RapidJSON SAX reader building our tree directly, and its writer.
 #include "server/protocol/json.h"
 
-#include <rapidjson/error/en.h>
-#include <rapidjson/reader.h>
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/prettywriter.h>
-#include <rapidjson/writer.h>
+#include "server/protocol/jsontext.h"
 
 #include <cmath>
+#include <rapidjson/error/en.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/reader.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
 
 namespace velun::json {
 namespace {
@@ -88,9 +89,6 @@ private:
     Value m_root;
 };
 
-using Writer = rapidjson::Writer<rapidjson::StringBuffer, rapidjson::UTF8<>, rapidjson::UTF8<>,
-                                 rapidjson::CrtAllocator, rapidjson::kWriteNanAndInfFlag>;
-
 template <class W>
 void writeString(W& w, const QString& s)
 {
@@ -157,10 +155,10 @@ public:
 
     QByteArray write(const Value& value) const override
     {
-        rapidjson::StringBuffer buffer;
-        Writer writer(buffer);
+        ChunkedText text;
+        TextWriter writer(text);
         writeValue(writer, value);
-        return QByteArray(buffer.GetString(), static_cast<qsizetype>(buffer.GetSize()));
+        return text.takeWhole();
     }
 };
 

@@ -780,6 +780,14 @@ void TstCallLayer::faults_data()
     QTest::newRow("nullNextRecord") << QStringLiteral("nullNextRecord") << QStringLiteral("no record") << false;
     QTest::newRow("wrongKindNextReply") << QStringLiteral("wrongKindNextReply") << QStringLiteral("ProtocolError") << false;
     QTest::newRow("shortNextStream") << QStringLiteral("shortNextStream") << QStringLiteral("no content") << false;
+    // A table result is written from the store's rows as text, not as a tree: the faults still reach it.
+    QTest::newRow("wrongKindNextReply, table")
+        << QStringLiteral("wrongKindNextReply/table") << QStringLiteral("ProtocolError") << false;
+    QTest::newRow("truncateNextReply, table")
+        << QStringLiteral("truncateNextReply/table") << QStringLiteral("ConnectionError") << true;
+    QTest::newRow("garbageNextReply, table")
+        << QStringLiteral("garbageNextReply/table") << QStringLiteral("ProtocolError") << false;
+    QTest::newRow("no fault, table") << QStringLiteral("/table") << QStringLiteral("table") << false;
 }
 
 void TstCallLayer::faults()
@@ -789,6 +797,9 @@ void TstCallLayer::faults()
     QFETCH(bool, closed);
 
     const bool streamFault = fault == u"shortNextStream";
+    const bool tableCall = fault.endsWith(u"/table");
+    if (tableCall)
+        fault.chop(6);
 
     appserver::FaultPlan& plan = m_server->faults();
     auto c = connectionTo(m_server->port());
@@ -812,6 +823,10 @@ void TstCallLayer::faults()
             qint64 size = 0;
             ByteStream stream = proxy.BannerResimVer(size);
             return ReadStreamResult(stream, size) ? QStringLiteral("content") : QStringLiteral("no content");
+        }
+        if (tableCall) {
+            TableReader orders = proxy.OncekiSiparisler2(appserver::kDemoDealerCustomer);
+            return orders.rowCount() > 0 ? QStringLiteral("table") : QStringLiteral("no rows");
         }
         const auto r = proxy.BuyukGetir(kMachine);
         return r ? QStringLiteral("record") : QStringLiteral("no record");

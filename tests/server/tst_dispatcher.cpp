@@ -1,10 +1,14 @@
 // The server's side of the wire, driven with raw bytes: bad frames, bad JSON, bad requests.
 // Every refusal is an error reply (or a closed connection where none can be framed), the server
 // keeps serving, and nothing is written to the store.
+#include "appserver/pricing.h"
+#include "appserver/store/rowcursor.h"
 #include "server/protocol/frame.h"
 #include "server/protocol/json.h"
 #include "server/protocol/methodcatalogue.h"
+#include "server/protocol/recordcodec.h"
 #include "server/protocol/wire.h"
+#include "tests/support/replytable.h"
 #include "tests/support/testserver.h"
 
 #include <QSqlQuery>
@@ -124,6 +128,131 @@ qint64 storeRowCount(appserver::store::SqlStore& db)
     return total;
 }
 
+// The reply text of a table result the way the server wrote it before tables were written from the
+// store's rows: the whole table in memory, then a JSON tree, then its text.
+QByteArray treeReplyOf(const QString& method, const TableData& t)
+{
+    const MethodSignature* sig = findMethod(method);
+    std::vector<wire::OrdinalValue> values;
+    values.push_back({sig->resultOrdinal(), wire::table(t, wireKindOf(sig->result))});
+    return json::write(wire::makeReply(std::move(values)));
+}
+
+qint64 kurusOf(double amount)
+{
+    return std::llround(appserver::RoundMoney(amount) * 100.0);
+}
+
+// What the handlers did with the store's table before they wrote it row by row (kept as it was).
+TableData statementAsBefore(TableData t)
+{
+    constexpr size_t kDebit = 4, kCredit = 5, kBalance = 7, kSide = 8;
+    qint64 balance = 0;
+    for (Row& row : t.rows) {
+        const qint64 debit = kurusOf(row[kDebit].toDouble());
+        const qint64 credit = kurusOf(row[kCredit].toDouble());
+        row[kDebit] = static_cast<double>(debit) / 100.0;
+        row[kCredit] = static_cast<double>(credit) / 100.0;
+        balance += debit - credit;
+        row[kBalance] = static_cast<double>(balance) / 100.0;
+        row[kSide] = balance > 0   ? QStringLiteral("B")
+                     : balance < 0 ? QStringLiteral("A")
+                                   : QStringLiteral(" ");
+    }
+    return t;
+}
+
+TableData collectionAsBefore(TableData t)
+{
+    for (Row& row : t.rows)
+        for (size_t i : {size_t(5), size_t(9)})
+            if (!row[i].isNull())
+                row[i] = appserver::RoundMoney(row[i].toDouble());
+    return t;
+}
+
+TableData selectionAsBefore(appserver::store::Store& store, const QList<ColumnDef>& columns,
+                            const std::vector<int>& customers)
+{
+    TableData out;
+    out.columns = columns;
+    if (customers.empty())
+        return out;
+    QList<ColumnDef> stored = columns;
+    const qsizetype durum = out.columnIndex(u"DURUM");
+    stored.removeAt(durum);
+    TableData rows = appserver::store::collect(store.customerRows(customers, stored));
+    const int balance = rows.columnIndex(u"TLBAKIYE");
+    for (Row& row : rows.rows) {
+        const double b = appserver::RoundMoney(row[static_cast<size_t>(balance)].toDouble()) + 0.0;
+        row[static_cast<size_t>(balance)] = b;
+        const QString direction = b > 0   ? QStringLiteral("Borçlu")
+                                  : b < 0 ? QStringLiteral("Alacaklı")
+                                          : QStringLiteral("");
+        row.insert(row.begin() + durum, direction);
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+// The item lists as they were built before: the items' values, priced, put in a TableData.
+TableData itemsAsBefore(appserver::store::Store& store, const QList<ColumnDef>& columns,
+                        const TableData& sent, const appserver::CustomerTerms& customer, bool campaignList)
+{
+    using namespace appserver;
+    TableData table;
+    table.columns = columns;
+    std::vector<qint64> numbers;
+    for (const Row& r : sent.rows)
+        numbers.push_back(r[0].toLongLong());
+    if (numbers.empty())
+        return table;
+    for (const store::CatalogueItem& it : store.catalogueItems(numbers)) {
+        const double vat = it.vat;
+        CatalogueItemPrice item;
+        item.listPrice = it.listPrice;
+        item.ownDiscount = it.ownDiscount;
+        item.campaign = it.campaign;
+        item.campaignPrice = it.campaignPrice;
+        const PriceTerms terms = CatalogueTerms(item, customer);
+        const bool campaign = terms.campaign;
+        const double listPrice = item.listPrice;
+        const double campaignPrice = item.campaignPrice;
+        const double discount = terms.discount;
+        const double net = NetUnitPrice(terms.unitPrice, terms.discount);
+        Row row;
+        row.push_back(QVariant(static_cast<int>(it.stockNo)));
+        row.push_back(QVariant(it.barcode));
+        row.push_back(QVariant(it.barcodeNo));
+        for (const QString& text :
+             {it.finishCode, it.pCode, it.dpCode, it.oemNumbers, it.oem[0], it.oem[1], it.oem[2], it.oem[3],
+              it.producerCode, it.name, it.otherName, it.brand, it.model, it.specialCode, it.group, it.unit})
+            row.push_back(QVariant(text));
+        row.push_back(vat);
+        row.push_back(campaignList && campaign ? campaignPrice : listPrice);
+        row.push_back(discount);
+        row.push_back(net);
+        row.push_back(WithVat(net, vat));
+        row.push_back(listPrice);
+        row.push_back(campaign ? campaignPrice : 0.0);
+        row.push_back(campaign ? 1 : 0);
+        row.push_back(it.isNew ? 1 : 0);
+        row.push_back(it.hasPicture ? 1 : 0);
+        row.push_back(QVariant(it.state));
+        row.push_back(QVariant(it.stateIstanbul));
+        row.push_back(QVariant(it.stateAntep));
+        row.push_back(QVariant(it.quantity));
+        row.push_back(QVariant(it.quantityIstanbul));
+        row.push_back(QVariant(it.quantityAntep));
+        row.push_back(QVariant(it.openOrders));
+        row.push_back(QVariant(it.onTheWay));
+        if (campaignList)
+            row.push_back(listPrice);
+        table.rows.push_back(std::move(row));
+    }
+    return table;
+}
+
 } // namespace
 
 class TestDispatcher : public QObject
@@ -144,6 +273,110 @@ class TestDispatcher : public QObject
 
 private slots:
     void initTestCase() { m_server = std::make_unique<test::TestServer>(); }
+
+    // Every table method of the demo store answers with the bytes the tree path gave for the same
+    // rows: the table written from the store's rows, spliced into the reply, changes nothing on the wire.
+    void tableRepliesAreTheTreeBytes()
+    {
+        using appserver::store::collect;
+        appserver::store::SqlStore& store = m_server->database();
+        const int customer = appserver::kDemoDealerCustomer;
+        const auto first = [&](const QString& sql) {
+            return test::scalar(store.connection(), sql, {customer}).toInt();
+        };
+        const int order = first(QStringLiteral("SELECT MIN(IDNO) FROM siparisler WHERE CARINO = ?"));
+        const int invoice = first(QStringLiteral("SELECT MIN(h.IDNO) FROM cari_hareketler h JOIN faturalar f "
+                                                 "ON f.IDNO = h.IDNO WHERE h.CARINO = ?"));
+        const int collection = first(QStringLiteral("SELECT MAX(IDNO) FROM cari_hareketler WHERE CARINO = ? "
+                                                    "AND TURADI IN ('Tahsilat', 'Tediye')"));
+        QVERIFY(order > 0 && invoice > 0 && collection > 0);
+        TSonucBilgisi rep;
+        rep.setBILGISAYARID(appserver::kDemoRepMachine);
+        const json::Value repRecord = wire::record(records::toJson(rep));
+        // The customers of a selection reply, in its order.
+        const auto customersOf = [](const TableData& reply) {
+            std::vector<int> out;
+            for (const Row& r : reply.rows)
+                out.push_back(r[static_cast<size_t>(reply.columnIndex(u"CARINO"))].toInt());
+            return out;
+        };
+
+        // The dealer's terms for the item lists, as the handlers find them.
+        appserver::CustomerTerms dealer;
+        dealer.discount = store.customerDiscount(customer).value_or(0);
+        appserver::CustomerTerms newItems = dealer;
+        newItems.campaignPrices = !store.customerWithoutCampaignPrices(customer);
+        TSonucBilgisi dealerLogin = test::loginRecord(*m_server);
+        dealerLogin.setCARINO(customer);
+        appserver::CustomerTerms search = dealer;
+        search.campaignPrices = store.machineUser(dealerLogin.BILGISAYARID())->seesCampaignPrices();
+
+        struct Case
+        {
+            QString method;
+            json::Array params;
+            // The table as the handler built it before, from the store, given the reply's columns and rows.
+            std::function<TableData(const QList<ColumnDef>&, const TableData&)> before;
+            bool rowsExpected = true;
+        };
+        using Cols = const QList<ColumnDef>&;
+        using Sent = const TableData&;
+        const std::vector<Case> cases = {
+            {u"SepetVerVelun"_qs,
+             {wire::int32(customer)},
+             [&](Cols c, Sent) { return collect(store.basketLines(customer, c)); },
+             false},
+            {u"TeslimVer"_qs, {}, [&](Cols c, Sent) { return collect(store.deliveryOptions(c)); }},
+            {u"KargoVer"_qs, {}, [&](Cols c, Sent) { return collect(store.cargoKinds(c)); }},
+            {u"KargolarVer"_qs,
+             {wire::int32(1)},
+             [&](Cols c, Sent) { return collect(store.cargoFirms(1, c)); }},
+            {u"OncekiSiparisler2"_qs,
+             {wire::int32(customer)},
+             [&](Cols c, Sent) { return collect(store.orderList(customer, c)); }},
+            {u"SiparisAyrintisi"_qs,
+             {wire::int32(customer), wire::int32(order)},
+             [&](Cols c, Sent) { return collect(store.orderLines(order, c)); }},
+            {u"TumSiparislerVer"_qs,
+             {wire::int32(customer), wire::int32(0)},
+             [&](Cols c, Sent) { return collect(store.customerOrderLines(customer, 0, c)); }},
+            {u"BakiyelerVer"_qs,
+             {wire::int32(customer)},
+             [&](Cols c, Sent) { return collect(store.openOrderLines(customer, c)); },
+             false},
+            {u"CariEkstreVer"_qs,
+             {wire::int32(customer)},
+             [&](Cols c, Sent) { return statementAsBefore(collect(store.accountStatement(customer, c))); }},
+            {u"FaturaGetir"_qs,
+             {wire::int32(customer), wire::int32(invoice)},
+             [&](Cols c, Sent) { return collect(store.invoiceLines(customer, invoice, c)); }},
+            {u"Tahsilat"_qs,
+             {wire::int32(collection)},
+             [&](Cols c, Sent) { return collectionAsBefore(collect(store.collectionRows(collection, c))); }},
+            {u"CariAra"_qs,
+             {repRecord, wire::text(QString())},
+             [&](Cols c, Sent sent) { return selectionAsBefore(store, c, customersOf(sent)); }},
+            {u"CariSepetVer"_qs,
+             {repRecord, wire::int32(2)},
+             [&](Cols c, Sent sent) { return selectionAsBefore(store, c, customersOf(sent)); },
+             false},
+        };
+        for (const Case& c : cases) {
+            const QByteArray reply = m_server->dispatcher().handle(request(c.method, c.params));
+            QVERIFY2(errorClassOf(reply).isEmpty(), qPrintable(c.method + u": "_qs + errorMessageOf(reply)));
+            const MethodSignature* sig = findMethod(c.method);
+            const std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(reply));
+            QCOMPARE(values.size(), size_t(1));
+            const TableData sent = wire::toTable(values[0].value, wireKindOf(sig->result));
+            QVERIFY2(!c.rowsExpected || !sent.rows.empty(), qPrintable(c.method));
+            QCOMPARE(reply, treeReplyOf(c.method, c.before(sent.columns, sent)));
+            // Through the wire server as well: the frame's pieces make the same payload.
+            RawClient client(m_server->port());
+            QVERIFY(client.connected());
+            client.send(request(c.method, c.params));
+            QCOMPARE(client.receive(), reply);
+        }
+    }
     void cleanupTestCase() { m_server.reset(); }
 
     void badRequestsGetErrorReplies_data()

@@ -277,7 +277,7 @@ private slots:
             {QStringLiteral("STOKADI"), FieldType::Text}, {QStringLiteral("MIKTAR"), FieldType::Double},
             {QStringLiteral("OEMNO"), FieldType::Text},   {QStringLiteral("SAAT"), FieldType::Text},
             {QStringLiteral("VEREN"), FieldType::Text},   {QStringLiteral("KALAN"), FieldType::Double}};
-        const TableData basket = store->basketLines(kCustomer, columns);
+        const TableData basket = collect(store->basketLines(kCustomer, columns));
         QCOMPARE(basket.rows.size(), size_t(1));
         const Row& row = basket.rows.front();
         QCOMPARE(row[0], QVariant(0));
@@ -299,8 +299,8 @@ private slots:
         QCOMPARE(store->emptyBasket(kCustomer, QStringLiteral("hepsi"), 1, kDate), 2);
         QCOMPARE(scalar(*store, QStringLiteral("SELECT count(*) FROM sepet_silinenler")), 3);
 
-        const TableData firms = store->cargoFirms(
-            1, {{QStringLiteral("ADI"), FieldType::Text}, {QStringLiteral("SIRANO"), FieldType::Int32}});
+        const TableData firms = collect(store->cargoFirms(
+            1, {{QStringLiteral("ADI"), FieldType::Text}, {QStringLiteral("SIRANO"), FieldType::Int32}}));
         QCOMPARE(firms.rows.size(), size_t(1));
         QCOMPARE(firms.rows.front()[0], QVariant(QStringLiteral("Yurtiçi")));
         QVERIFY(store->cargoFirmActive(1, 1));

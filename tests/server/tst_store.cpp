@@ -4,10 +4,12 @@
 #include "appserver/demodata.h"
 #include "appserver/dispatcher.h"
 #include "appserver/methods.h"
+#include "appserver/store/rowcursor.h"
 #include "appserver/store/sqlite/sqlitestore.h"
 #include "server/protocol/baglantiu.h"
 #include "server/protocol/json.h"
 #include "server/protocol/mobilstokunit.h"
+#include "server/protocol/tabletext.h"
 #include "server/protocol/wire.h"
 #include "tests/support/testserver.h"
 
@@ -167,6 +169,107 @@ class TestStore : public QObject
     QSqlDatabase serverDb() { return m_server->database().connection(); }
 
 private slots:
+    // Cells of every kind the store holds, read as every column type: the table written from the
+    // store's rows has the cells (and the bytes) the Qt driver's values converted as TableData cells
+    // give, on either store.
+    void tableCellsAsTheDriverGivesThem()
+    {
+        QTemporaryDir dir;
+        std::unique_ptr<store::SqlStore> s = test::freshTestStore(dir.filePath(QStringLiteral("cells.db")));
+        const bool sqlite = s->dialect() == u"sqlite";
+        QSqlDatabase db = s->connection();
+        QSqlQuery create(db);
+        QVERIFY(create.exec(
+            sqlite
+                ? QStringLiteral("CREATE TABLE odd_cells (n INTEGER PRIMARY KEY, i INTEGER, r REAL, t TEXT, "
+                                 "d NUMERIC, b BLOB, f BOOLEAN, dt DATE, ts TIMESTAMP)")
+                : QStringLiteral(
+                      "CREATE TABLE odd_cells (n INTEGER PRIMARY KEY, i BIGINT, r DOUBLE PRECISION, "
+                      "t TEXT, d NUMERIC, b BYTEA, f BOOLEAN, dt TEXT, ts TIMESTAMP)")));
+        const QVariant null;
+        const qlonglong big = std::numeric_limits<qlonglong>::max();
+        const qlonglong small = std::numeric_limits<qlonglong>::min();
+        QString controls = QStringLiteral("a");
+        controls += QChar(0x1f);
+        controls += QStringLiteral("\u2028\"\\b");
+        const QDateTime when(QDate(2025, 1, 2), QTime(3, 4, 5, 500));
+        // n, i, r, t, d, b, f, dt, ts
+        std::vector<QVariantList> rows = {
+            {1, null, null, null, null, null, null, null, null},
+            {2, 0, 0.0, QStringLiteral(""), 0, QByteArray(""), false, QStringLiteral(""), when},
+            {3, big, -0.0, QStringLiteral("İĞÜŞÖÇ ığüşöç"), 1.5, QByteArray("\x00\x01\xff", 3), true,
+             QStringLiteral("2025-01-02T03:04:05"), QDateTime(QDate(1899, 12, 29), QTime(6, 0))},
+            {4, small, 1e300, controls, 2147483648LL, QByteArray("abc"), false,
+             QStringLiteral("2025-01-02 03:04:05"), null},
+            {5, 2147483648LL, 0.1, QStringLiteral("12"), -7, null, true,
+             QStringLiteral("2025-01-02T03:04:05.5"), null},
+            {6, -1, 88.0, QStringLiteral("2025-02-30"), 0.5, null, null,
+             QStringLiteral("2025-01-02T03:04:05.123Z"), null},
+            {7, 1, -2.5, QStringLiteral("1,5"), 3, null, null, QStringLiteral("2025-01-02T03:04:05+03:00"),
+             null},
+            {8, 2, 5e-324, QStringLiteral(" 7 "), 1e15, null, null, QStringLiteral("2025-02-30"), null},
+            {9, 3, 46000.5, QStringLiteral("true"), 46000.25, null, null,
+             QStringLiteral("2025-01-02T24:00:00"), null},
+            {10, 4, -1.25, QStringLiteral("x"), null, null, null, QStringLiteral("1899-12-29"), null},
+        };
+        if (sqlite) {
+            // What only SQLite keeps: text in a number column, a number in a text column, 2 as a boolean,
+            // a number as a date, U+0000 inside a text.
+            rows.push_back({11, QStringLiteral("abc"), QStringLiteral("1,5"), 42, QStringLiteral("x"),
+                            QStringLiteral("y"), 2, 46000.5, QStringLiteral("2025-01-02T03:04:05")});
+            rows.push_back({12, 1.5, 7, 2.5, QStringLiteral("12abc"), 7, -1, 46000, 1.5});
+            rows.push_back({13, null, null, QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")),
+                            null, null, QStringLiteral("1"), QStringLiteral("2025-01-02"), 0});
+        }
+        for (const QVariantList& r : rows)
+            exec(db, QStringLiteral("INSERT INTO odd_cells VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"), r);
+
+        const QStringList sources = {u"i"_qs, u"r"_qs, u"t"_qs,  u"d"_qs,
+                                     u"b"_qs, u"f"_qs, u"dt"_qs, u"ts"_qs};
+        const FieldType types[] = {FieldType::Text,   FieldType::Int32,   FieldType::Int64,
+                                   FieldType::Double, FieldType::Boolean, FieldType::DateTime,
+                                   FieldType::Blob};
+        QList<ColumnDef> columns;
+        QStringList selected;
+        for (const QString& source : sources)
+            for (FieldType type : types) {
+                columns.push_back({source + u"_" + fieldTypeName(type), type});
+                selected << source + u" AS " + columns.back().name;
+            }
+        const QString sql = u"SELECT "_qs + selected.join(u", ") + u" FROM odd_cells ORDER BY n"_qs;
+
+        // The cells as the Qt driver gives them, converted one by one.
+        TableData reference;
+        reference.columns = columns;
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+        while (q.next()) {
+            Row row;
+            for (int c = 0; c < columns.size(); ++c)
+                row.push_back(store::convertedCell(q.value(c), columns[c].type));
+            reference.rows.push_back(std::move(row));
+        }
+        q.finish();
+        QCOMPARE(reference.rows.size(), rows.size());
+
+        const TableData read = store::collect(s->selectTable(sql, {}, columns));
+        QCOMPARE(read.rows.size(), reference.rows.size());
+        for (size_t r = 0; r < read.rows.size(); ++r)
+            for (int c = 0; c < columns.size(); ++c)
+                QVERIFY2(read.rows[r][static_cast<size_t>(c)] == reference.rows[r][static_cast<size_t>(c)],
+                         qPrintable(u"row %1, %2"_qs.arg(r).arg(columns[c].name)));
+
+        std::vector<wire::OrdinalValue> values;
+        values.push_back({1, wire::table(reference)});
+        const QByteArray tree = json::write(wire::makeReply(std::move(values)));
+        const QByteArray written =
+            QByteArray("{\"values\":[") +
+            store::writeStoreTable(1, wire::Kind::Table, s->selectTable(sql, {}, columns)).joined() +
+            QByteArray("]}");
+        QCOMPARE(written, tree);
+    }
+
     void initTestCase() { m_server = std::make_unique<test::TestServer>(); }
     void cleanupTestCase() { m_server.reset(); }
 

@@ -2,11 +2,16 @@
 #include "server/protocol/errors.h"
 #include "server/protocol/frame.h"
 #include "server/protocol/json.h"
+#include "server/protocol/tabletext.h"
 #include "server/protocol/wire.h"
 
 #include <QTest>
+#include <cmath>
+#include <limits>
 
 using namespace velun;
+
+Q_DECLARE_METATYPE(velun::TableData)
 
 namespace {
 std::vector<const json::Codec*> codecs()
@@ -15,6 +20,26 @@ std::vector<const json::Codec*> codecs()
     if (json::simdJsonCodec())
         v.push_back(json::simdJsonCodec());
     return v;
+}
+// The reply text of one table result as the tree path writes it.
+QByteArray treeReply(int ordinal, const TableData& t, wire::Kind kind)
+{
+    std::vector<wire::OrdinalValue> values;
+    values.push_back({ordinal, wire::table(t, kind)});
+    return json::write(wire::makeReply(std::move(values)));
+}
+
+QByteArray streamedReply(int ordinal, const TableData& t, wire::Kind kind)
+{
+    return QByteArray("{\"values\":[") + wire::encodeTable(ordinal, t, kind).joined() + QByteArray("]}");
+}
+
+QList<ColumnDef> everyType()
+{
+    return {{QStringLiteral("METIN"), FieldType::Text},  {QStringLiteral("KUCUK"), FieldType::Int32},
+            {QStringLiteral("BUYUK"), FieldType::Int64}, {QStringLiteral("FIYAT"), FieldType::Double},
+            {QStringLiteral("VAR"), FieldType::Boolean}, {QStringLiteral("TARIH"), FieldType::DateTime},
+            {QStringLiteral("RESIM"), FieldType::Blob}};
 }
 } // namespace
 
@@ -175,6 +200,152 @@ private slots:
         const json::Value packet = wire::table(empty, wire::Kind::DataPacket);
         QCOMPARE(wire::toTable(packet, wire::Kind::DataPacket).columns, t.columns);
         QVERIFY_THROWS_EXCEPTION(ProtocolError, wire::toTable(packet, wire::Kind::Table));
+    }
+
+    // The table written cell by cell (no tree) is the tree's text byte for byte.
+    void tableTextMatchesTheTreeByteForByte_data()
+    {
+        QTest::addColumn<TableData>("table");
+        QTest::addColumn<int>("kind");
+        // Whether the text reads back as the tree (a lone surrogate has no UTF-8: it is written as "?").
+        QTest::addColumn<bool>("readsBack");
+        const QList<ColumnDef> cols = everyType();
+        auto one = [&](QVariantList cells) {
+            TableData t;
+            t.columns = cols;
+            t.rows.push_back(Row(cells.begin(), cells.end()));
+            return t;
+        };
+        const QDateTime noon(QDate(2025, 12, 9), QTime(12, 0), Qt::UTC);
+        const int table = int(wire::Kind::Table);
+        QTest::newRow("every type") << one({QStringLiteral("FREN BALATASI"), 7, qlonglong(1) << 40, 1234.5,
+                                            true, noon, QByteArray("\x01\x02\x03", 3)})
+                                    << table << true;
+        QTest::newRow("nulls") << one({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                       QVariant()})
+                               << table << true;
+        TableData empty;
+        empty.columns = cols;
+        QTest::newRow("no rows") << empty << table << true;
+        QTest::newRow("no columns") << TableData() << table << true;
+        QTest::newRow("data packet") << one({QStringLiteral("x"), 1, qlonglong(2), 3.0, false, noon,
+                                             QByteArray()})
+                                     << int(wire::Kind::DataPacket) << true;
+        QTest::newRow("doubles") << one({QString(), 0, qlonglong(0), -0.0, false, 0.0, QByteArray("")})
+                                 << table << true;
+        QTest::newRow("1e300") << one({QStringLiteral(""), -1, qlonglong(-1), 1e300, true, 1e-5,
+                                       QByteArray("a")})
+                               << table << true;
+        QTest::newRow("0.1 and integer-valued")
+            << one({QStringLiteral("a"), 1, qlonglong(1), 0.1, true, 46000.0, QVariant()}) << table << true;
+        QTest::newRow("integer-valued double")
+            << one({QVariant(), 88, qlonglong(88), 88.0, 1, 88.0, QVariant()}) << table << true;
+        QTest::newRow("small and large doubles")
+            << one({QVariant(), 0, qlonglong(0), 5e-324, 0, 1.7976931348623157e308, QVariant()}) << table
+            << true;
+        QTest::newRow("int edges") << one({QVariant(), std::numeric_limits<int>::min(),
+                                           std::numeric_limits<qlonglong>::min(), double(1LL << 53), true,
+                                           QVariant(), QVariant()})
+                                   << table << true;
+        QTest::newRow("int edges high")
+            << one({QVariant(), std::numeric_limits<int>::max(), std::numeric_limits<qlonglong>::max(),
+                    -double(1LL << 53) - 2, true, QVariant(), QVariant()})
+            << table << true;
+        QTest::newRow("turkish text") << one({QStringLiteral("İĞÜŞÖÇ ığüşöç ı İ"), QVariant(), QVariant(),
+                                              QVariant(), QVariant(), QVariant(), QVariant()})
+                                      << table << true;
+        QString controls;
+        for (char16_t c = 0; c < 0x20; ++c)
+            controls += QChar(c);
+        controls += QStringLiteral("\"\\/\u007f\u2028\u2029\U0001F600");
+        QTest::newRow("escapes") << one({controls, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                         QVariant()})
+                                 << table << true;
+        QTest::newRow("lone surrogate") << one({QString(QChar(0xD800)), QVariant(), QVariant(), QVariant(),
+                                                QVariant(), QVariant(), QVariant()})
+                                        << table << false;
+        QTest::newRow("dates") << one({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                       QDateTime(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC), QVariant()})
+                               << table << true;
+        QTest::newRow("date long ago")
+            << one({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                    QDateTime(QDate(1601, 3, 1), QTime(23, 59, 59, 999), Qt::UTC), QVariant()})
+            << table << true;
+        QTest::newRow("date as number")
+            << one({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), -1.25, QVariant()}) << table
+            << true;
+        QTest::newRow("invalid date")
+            << one({QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QDateTime(), QVariant()})
+            << table << true;
+        QTest::newRow("cells of other types")
+            << one({42, QStringLiteral("17"), QStringLiteral("x"), QStringLiteral("2,5"),
+                    QStringLiteral("true"), QStringLiteral("2025-01-02T03:04:05"), QStringLiteral("ab")})
+            << table << true;
+        TableData ragged;
+        ragged.columns = cols;
+        ragged.rows.push_back({QStringLiteral("kısa")});
+        ragged.rows.push_back(Row(9, QVariant(3)));
+        QTest::newRow("rows shorter and longer") << ragged << table << true;
+        TableData big; // several chunks of text
+        big.columns = cols;
+        for (int i = 0; i < 40000; ++i)
+            big.rows.push_back({QStringLiteral("SATIR %1 ÖĞE \"%2\"").arg(i).arg(i * 7), i,
+                                qlonglong(i) * 1000003, i / 7.0, i % 2 == 0, noon.addSecs(i),
+                                QByteArray::number(i)});
+        QTest::newRow("many rows") << big << table << true;
+    }
+    void tableTextMatchesTheTreeByteForByte()
+    {
+        QFETCH(TableData, table);
+        QFETCH(int, kind);
+        QFETCH(bool, readsBack);
+        const QByteArray tree = treeReply(2, table, wire::Kind(kind));
+        QCOMPARE(streamedReply(2, table, wire::Kind(kind)), tree);
+        // The tree writer's own text reads back as the tree it wrote, however many chunks it took.
+        std::vector<wire::OrdinalValue> values;
+        values.push_back({2, wire::table(table, wire::Kind(kind))});
+        if (readsBack)
+            QCOMPARE(json::parse(tree), wire::makeReply(std::move(values)));
+        const wire::EncodedValue encoded = wire::encodeTable(2, table, wire::Kind(kind));
+        qint64 total = 0;
+        for (const QByteArray& piece : encoded.pieces) {
+            QVERIFY(!piece.isEmpty());
+            total += piece.size();
+        }
+        QCOMPARE(total, encoded.size);
+    }
+
+    // A number JSON has no text for is refused by both writers, in the same words.
+    void tableTextRefusesWhatTheTreeRefuses_data()
+    {
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<int>("type");
+        QTest::newRow("NaN") << QVariant(std::nan("")) << int(FieldType::Double);
+        QTest::newRow("infinity") << QVariant(std::numeric_limits<double>::infinity())
+                                  << int(FieldType::Double);
+        QTest::newRow("date infinity")
+            << QVariant(-std::numeric_limits<double>::infinity()) << int(FieldType::DateTime);
+    }
+    void tableTextRefusesWhatTheTreeRefuses()
+    {
+        QFETCH(QVariant, cell);
+        QFETCH(int, type);
+        TableData t;
+        t.columns = {{QStringLiteral("A"), FieldType(type)}};
+        t.rows.push_back({cell});
+        QString treeMessage;
+        try {
+            treeReply(1, t, wire::Kind::Table);
+            QFAIL("the tree writer wrote it");
+        } catch (const std::exception& e) {
+            treeMessage = QString::fromUtf8(e.what());
+        }
+        try {
+            wire::encodeTable(1, t);
+            QFAIL("the table writer wrote it");
+        } catch (const std::exception& e) {
+            QCOMPARE(QString::fromUtf8(e.what()), treeMessage);
+        }
     }
 
     void malformedTables_data()
