@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -60,6 +61,20 @@ bool validUtf8(const char* s, size_t n)
     }
     return true;
 #endif
+}
+
+// True when none of the 8 bytes at p ends a plain run of string text: no '"', no '\\', no control
+// character (each test is exact for "any byte", whatever the borrows between bytes).
+inline bool plainEight(const char* p)
+{
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    const std::uint64_t q = v ^ (ones * '"');
+    const std::uint64_t b = v ^ (ones * '\\');
+    const std::uint64_t hits = ((q - ones) & ~q) | ((b - ones) & ~b) | ((v - ones * 0x20) & ~v);
+    return (hits & highs) == 0;
 }
 
 struct Number
@@ -156,6 +171,8 @@ private:
     {
         for (;;) {
             const char* start = m_p;
+            while (m_end - m_p >= 8 && plainEight(m_p))
+                m_p += 8;
             while (m_p < m_end) {
                 const unsigned char c = static_cast<unsigned char>(*m_p);
                 if (c == '"' || c == '\\' || c < 0x20)
