@@ -42,7 +42,7 @@ QDateTime oleToDateTime(double ole);
 // milliseconds count from 1899-12-30 00:00 wall-clock time (how column tables keep date-times).
 qint64 oleToMsecs(double ole);
 QDateTime dateTimeFromOleMsecs(qint64 ms);
-// The wall clock of a date-time (its date() and time(), whatever its time spec) in those milliseconds.
+// The wall clock of a date-time (its date() and time(), whatever zone it is tagged with) in those milliseconds.
 qint64 dateTimeToOleMsecs(const QDateTime& dt);
 
 } // namespace velun
