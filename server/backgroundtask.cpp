@@ -146,12 +146,19 @@ bool ReadTableOnClone(const ServerConnection& main, TableData& out,
         errorText);
 }
 
+bool ReadColumnsOnClone(const ServerConnection& main, ColumnTable& out,
+                        const std::function<TableReader(TServerMethods1Client&)>& call, QString* errorText)
+{
+    return RunOnClone(
+        main, [&](TServerMethods1Client& proxy) { out = call(proxy).takeColumns(); }, errorText);
+}
+
 TaskStep ReadTableStep(std::shared_ptr<ServerConnection> clone,
                        std::function<TableReader(TServerMethods1Client&)> call)
 {
     return [clone = std::move(clone), call = std::move(call)](TaskState& state) {
-        auto table = std::make_shared<TableData>();
-        if (ReadTableOnClone(*clone, *table, call, &state.errorText))
+        auto table = std::make_shared<ColumnTable>();
+        if (ReadColumnsOnClone(*clone, *table, call, &state.errorText))
             state.payload = std::move(table);
         else
             state.error = true;
@@ -163,8 +170,12 @@ bool LoadTableFromTask(TaskState& state, MemDataset& dataset)
     if (state.error)
         return false;
     try {
-        const auto table = std::any_cast<std::shared_ptr<TableData>>(state.payload);
-        TableReader reader(std::move(*table));
+        // ReadTableStep leaves columns; a table of rows (put there by hand) is taken as well.
+        TableReader reader;
+        if (const auto* columns = std::any_cast<std::shared_ptr<ColumnTable>>(&state.payload))
+            reader = TableReader(std::move(**columns));
+        else
+            reader = TableReader(std::move(*std::any_cast<std::shared_ptr<TableData>>(state.payload)));
         LoadReaderIntoDataset(reader, dataset);
     } catch (...) {
         state.error = true;
