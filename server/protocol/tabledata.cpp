@@ -56,12 +56,26 @@ double dateTimeToOle(const QDateTime& dt)
     return days >= 0 ? days + frac : days - frac;
 }
 
-QDateTime oleToDateTime(double ole)
+qint64 oleToMsecs(double ole)
 {
     const double days = std::trunc(ole);
     const double frac = std::fabs(ole - days);
-    const qint64 ms = static_cast<qint64>(days) * 86400000 + static_cast<qint64>(std::llround(frac * 86400000.0));
+    return static_cast<qint64>(days) * 86400000 + static_cast<qint64>(std::llround(frac * 86400000.0));
+}
+
+QDateTime dateTimeFromOleMsecs(qint64 ms)
+{
     return oleEpoch().addMSecs(ms);
+}
+
+qint64 dateTimeToOleMsecs(const QDateTime& dt)
+{
+    return oleEpoch().msecsTo(QDateTime(dt.date(), dt.time(), Qt::UTC));
+}
+
+QDateTime oleToDateTime(double ole)
+{
+    return dateTimeFromOleMsecs(oleToMsecs(ole));
 }
 
 } // namespace velun

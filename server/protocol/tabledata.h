@@ -38,5 +38,11 @@ struct TableData
 // OLE Automation dates: days since 1899-12-30, the fraction is the time of day.
 double dateTimeToOle(const QDateTime& dt);
 QDateTime oleToDateTime(double ole);
+// The two halves of oleToDateTime(): dateTimeFromOleMsecs(oleToMsecs(d)) is oleToDateTime(d). The
+// milliseconds count from 1899-12-30 00:00 wall-clock time (how column tables keep date-times).
+qint64 oleToMsecs(double ole);
+QDateTime dateTimeFromOleMsecs(qint64 ms);
+// The wall clock of a date-time (its date() and time(), whatever its time spec) in those milliseconds.
+qint64 dateTimeToOleMsecs(const QDateTime& dt);
 
 } // namespace velun
