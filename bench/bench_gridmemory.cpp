@@ -13,6 +13,10 @@
 #include "server/protocol/json.h"
 #include "server/protocol/wire.h"
 #include "server/resultvalues.h"
+#if __has_include("server/protocol/columntable.h")
+#include "server/protocol/columntable.h"
+#define VELUN_BENCH_COLUMNS 1
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -146,9 +150,13 @@ int main(int argc, char** argv)
         values.clear();
         payload = QByteArray();
         decodeMs = msSince(timer);
-        // As a window's load does.
+        // As a window's load does: the worker's read, then the completion's load.
         TableReader reader(std::move(table));
+#ifdef VELUN_BENCH_COLUMNS
+        LoadColumnsIntoDataset(TakeColumns(reader), data);
+#else
         LoadReaderIntoDataset(reader, data);
+#endif
         loadMs = msSince(timer);
     }
     const qint64 hwmLoaded = statusKb("VmHWM");

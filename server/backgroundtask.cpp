@@ -3,6 +3,7 @@
 #include "server/connection.h"
 #include "server/connectwithretry.h"
 #include "server/dataset.h"
+#include "server/protocol/columntable.h"
 #include "server/protocol/errors.h"
 #include "server/protocol/tabledata.h"
 #include "server/resultvalues.h"
@@ -146,12 +147,24 @@ bool ReadTableOnClone(const ServerConnection& main, TableData& out,
         errorText);
 }
 
+bool ReadColumnsOnClone(const ServerConnection& main, ColumnTable& out,
+                        const std::function<TableReader(TServerMethods1Client&)>& call, QString* errorText)
+{
+    return RunOnClone(
+        main,
+        [&](TServerMethods1Client& proxy) {
+            TableReader reader = call(proxy);
+            out = TakeColumns(reader);
+        },
+        errorText);
+}
+
 TaskStep ReadTableStep(std::shared_ptr<ServerConnection> clone,
                        std::function<TableReader(TServerMethods1Client&)> call)
 {
     return [clone = std::move(clone), call = std::move(call)](TaskState& state) {
-        auto table = std::make_shared<TableData>();
-        if (ReadTableOnClone(*clone, *table, call, &state.errorText))
+        auto table = std::make_shared<ColumnTable>();
+        if (ReadColumnsOnClone(*clone, *table, call, &state.errorText))
             state.payload = std::move(table);
         else
             state.error = true;
@@ -163,9 +176,13 @@ bool LoadTableFromTask(TaskState& state, MemDataset& dataset)
     if (state.error)
         return false;
     try {
-        const auto table = std::any_cast<std::shared_ptr<TableData>>(state.payload);
-        TableReader reader(std::move(*table));
-        LoadReaderIntoDataset(reader, dataset);
+        if (const auto* columns = std::any_cast<std::shared_ptr<ColumnTable>>(&state.payload)) {
+            LoadColumnsIntoDataset(std::move(**columns), dataset);
+        } else {
+            const auto table = std::any_cast<std::shared_ptr<TableData>>(state.payload);
+            TableReader reader(std::move(*table));
+            LoadReaderIntoDataset(reader, dataset);
+        }
     } catch (...) {
         state.error = true;
         state.errorText = describe(std::current_exception());
