@@ -192,6 +192,17 @@ int main(int argc, char** argv)
     std::printf("VmHWM: start %.1f MB, reply text built %.1f MB, dataset loaded %.1f MB, end %.1f MB (VmRSS "
                 "%.1f MB)\n",
                 mb(hwmStart), mb(hwmPayload), mb(hwmLoaded), mb(hwmEnd), mb(rssEnd));
+#ifdef VELUN_BENCH_COLUMNS
+    // What the dataset's arrays hold (capacity, so what they took from the heap).
+    qint64 arrays = 0;
+    for (int c = 0; c < data.columnCount(); ++c) {
+        const ColumnData& d = data.columnData(c);
+        arrays += static_cast<qint64>(d.nulls.capacity() * 8 + d.i32.capacity() * 4 + d.i64.capacity() * 8 +
+                                      d.f64.capacity() * 8 + d.b.capacity() + d.bytes.capacity() +
+                                      d.spans.capacity() * sizeof(ColumnData::Span));
+    }
+    std::printf("dataset arrays: %.1f MB\n", static_cast<double>(arrays) / (1024.0 * 1024.0));
+#endif
     if (rows > 0) {
         const double growth = static_cast<double>(hwmEnd - hwmStart) * 1024.0;
         std::printf("peak growth from the start: %.1f MB = %.2f x the reply text (goal: 3 or less)\n",

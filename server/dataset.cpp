@@ -638,6 +638,55 @@ void CopyReaderToDataset(TableReader& reader, MemDataset& dataset)
         dataset.appendRow(reader.takeRow());
 }
 
+namespace {
+
+// A row whose cells are all null or already of their column's type, as a decoded reply's are: it
+// goes into the arrays without a conversion. False leaves the table untouched.
+bool appendTypedRow(ColumnTable& table, const Row& row)
+{
+    const size_t n = table.data.size();
+    if (row.size() != n)
+        return false;
+    for (size_t c = 0; c < n; ++c)
+        if (!row[c].isNull() && row[c].typeId() != metaTypeOf(table.data[c].type))
+            return false;
+    for (size_t c = 0; c < n; ++c) {
+        ColumnData& d = table.data[c];
+        const QVariant& v = row[c];
+        if (v.isNull()) {
+            d.appendNull();
+            continue;
+        }
+        switch (d.type) {
+        case FieldType::Int32:
+            d.appendInt32(*static_cast<const int*>(v.constData()));
+            break;
+        case FieldType::Int64:
+            d.appendInt64(*static_cast<const qlonglong*>(v.constData()));
+            break;
+        case FieldType::Double:
+            d.appendDouble(*static_cast<const double*>(v.constData()));
+            break;
+        case FieldType::Boolean:
+            d.appendBoolean(*static_cast<const bool*>(v.constData()));
+            break;
+        case FieldType::Text: {
+            const QByteArray utf8 = static_cast<const QString*>(v.constData())->toUtf8();
+            d.appendBytes(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+            break;
+        }
+        case FieldType::DateTime:
+        case FieldType::Blob:
+            d.append(v);
+            break; // of the column's type: cannot be refused
+        }
+    }
+    ++table.rows;
+    return true;
+}
+
+} // namespace
+
 ColumnTable TakeColumns(TableReader& reader)
 {
     ColumnTable table(reader.columns());
@@ -645,8 +694,11 @@ ColumnTable TakeColumns(TableReader& reader)
     for (ColumnData& d : table.data)
         d.reserve(rows);
     while (reader.next()) {
+        const Row row = reader.takeRow();
+        if (appendTypedRow(table, row))
+            continue;
         try {
-            table.appendRow(reader.takeRow());
+            table.appendRow(row);
         } catch (const ProtocolError& e) {
             throw DatasetError(e.message());
         }

@@ -91,6 +91,7 @@ private slots:
     void columnTableThatDoesNotFitIsRefused();
     void columnLoadEndsAsReaderLoad_data();
     void columnLoadEndsAsReaderLoad();
+    void readerRowsTakenIntoColumns();
 };
 
 void TstDataset::cursorWalksRowsLikeATable()
@@ -1113,6 +1114,48 @@ void TstDataset::columnLoadEndsAsReaderLoad()
             QCOMPARE(byColumns.value(r, c), byReader.value(r, c));
             QCOMPARE(byColumns.displayText(r, c), byReader.displayText(r, c));
         }
+}
+
+// A reader's rows moved into a column table hold what appendRow would store: rows already of their
+// columns' types, rows that need a conversion, short rows; a cell no column can hold stops it with
+// the dataset's text.
+void TstDataset::readerRowsTakenIntoColumns()
+{
+    TableData t;
+    t.columns = {{u"N"_qs, FieldType::Int32},   {u"AD"_qs, FieldType::Text},    {u"F"_qs, FieldType::Double},
+                 {u"B"_qs, FieldType::Boolean}, {u"T"_qs, FieldType::DateTime}, {u"L"_qs, FieldType::Int64},
+                 {u"X"_qs, FieldType::Blob}};
+    const QDateTime when(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
+    t.rows = {{1, u"bir"_qs, 1.5, true, when, qlonglong(1) << 40, QByteArray("ab")},
+              {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+              {u"3"_qs, 3, 3, 0, -1.25, 7, QByteArray()},
+              {4, u"kısa"_qs}};
+    MemDataset byRows;
+    byRows.setColumns(t.columns);
+    for (const Row& r : t.rows)
+        byRows.appendRow(r);
+
+    TableReader reader(t);
+    MemDataset ds;
+    ds.assign(TakeColumns(reader));
+    QVERIFY(!reader.next());
+    QCOMPARE(ds.rowCount(), byRows.rowCount());
+    for (int r = 0; r < ds.rowCount(); ++r)
+        for (int c = 0; c < ds.columnCount(); ++c) {
+            QCOMPARE(ds.value(r, c), byRows.value(r, c));
+            QCOMPARE(ds.value(r, c).typeId(), byRows.value(r, c).typeId());
+        }
+    QCOMPARE(ds.value(2, 4).toDateTime(), when);
+
+    TableData bad = t;
+    bad.rows.push_back({u"beş"_qs});
+    TableReader refused(bad);
+    try {
+        TakeColumns(refused);
+        QFAIL("the table was taken");
+    } catch (const DatasetError& e) {
+        QVERIFY2(e.message().startsWith(u"N alanına uygun olmayan değer: "_qs), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDataset)
