@@ -5,6 +5,9 @@
 // peak resident memory (VmHWM) at the start, with the reply text built, and at the end.
 // Run it under `/usr/bin/time -v` for the process's maximum resident set as the kernel counts it;
 // `--rows 0` gives the same process without a table, for the baseline.
+// `--without-decode` (where the dataset keeps columns) puts the table into columns straight from its
+// generator while the reply text is held, instead of decoding the text: what the dataset and the
+// grid cost once a decoder writes nothing but the columns.
 
 #include "app/kit/velungrid.h"
 #include "app/kit/velunstyle.h"
@@ -143,6 +146,19 @@ int main(int argc, char** argv)
     MemDataset data;
     double decodeMs = 0;
     double loadMs = 0;
+#ifdef VELUN_BENCH_COLUMNS
+    if (args.contains(QStringLiteral("--without-decode"))) {
+        ColumnTable table(bench::makeStockLikeTable(0, 40).columns);
+        for (int first = 0; first < rows; first += 2000)
+            for (const Row& row : bench::makeStockLikeTable(std::min(2000, rows - first), 40, first).rows)
+                table.appendRow(row);
+        payload = QByteArray();
+        decodeMs = msSince(timer);
+        LoadColumnsIntoDataset(std::move(table), data);
+        loadMs = msSince(timer);
+        std::printf("(the table put into columns without decoding the text)\n");
+    } else
+#endif
     {
         // As DBXCommand reads a reply: the payload stays alive until the result is decoded.
         std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(payload));
