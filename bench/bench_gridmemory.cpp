@@ -20,6 +20,10 @@
 #include "server/protocol/columntable.h"
 #define VELUN_BENCH_COLUMNS 1
 #endif
+#if __has_include("server/protocol/replydecoder.h")
+#include "server/protocol/replydecoder.h"
+#define VELUN_BENCH_FAST_DECODE 1
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -159,22 +163,35 @@ int main(int argc, char** argv)
         std::printf("(the table put into columns without decoding the text)\n");
     } else
 #endif
-    {
-        // As DBXCommand reads a reply: the payload stays alive until the result is decoded.
-        std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(payload));
-        TableData table = wire::toTable(values.at(0).value, wire::Kind::Table);
-        values.clear();
-        payload = QByteArray();
-        decodeMs = msSince(timer);
-        // As a window's load does: the worker's read, then the completion's load.
-        TableReader reader(std::move(table));
+#ifdef VELUN_BENCH_FAST_DECODE
+        // As DBXCommand reads a reply: the fast reader first, the tree when it declines.
+        if (std::vector<wire::FastEntry> entries; wire::decodeReplyFast(payload, entries)) {
+            TableReader reader(std::move(entries.at(0).table));
+            entries.clear();
+            payload = QByteArray();
+            decodeMs = msSince(timer);
+            // As a window's load does: the worker's read (ReadColumnsOnClone), then the completion's load.
+            LoadColumnsIntoDataset(reader.takeColumns(), data);
+            loadMs = msSince(timer);
+            std::printf("(read by wire::decodeReplyFast)\n");
+        } else
+#endif
+        {
+            // As DBXCommand reads a reply: the payload stays alive until the result is decoded.
+            std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(payload));
+            TableData table = wire::toTable(values.at(0).value, wire::Kind::Table);
+            values.clear();
+            payload = QByteArray();
+            decodeMs = msSince(timer);
+            // As a window's load does: the worker's read, then the completion's load.
+            TableReader reader(std::move(table));
 #ifdef VELUN_BENCH_COLUMNS
-        LoadColumnsIntoDataset(TakeColumns(reader), data);
+            LoadColumnsIntoDataset(TakeColumns(reader), data);
 #else
         LoadReaderIntoDataset(reader, data);
 #endif
-        loadMs = msSince(timer);
-    }
+            loadMs = msSince(timer);
+        }
     const qint64 hwmLoaded = statusKb("VmHWM");
 
     VelunGrid grid;

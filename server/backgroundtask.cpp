@@ -154,7 +154,8 @@ bool ReadColumnsOnClone(const ServerConnection& main, ColumnTable& out,
         main,
         [&](TServerMethods1Client& proxy) {
             TableReader reader = call(proxy);
-            out = TakeColumns(reader);
+            // A reply's table is already kept by column: handed over whole. Rows go in one by one.
+            out = reader.columnTable() ? reader.takeColumns() : TakeColumns(reader);
         },
         errorText);
 }

@@ -723,7 +723,11 @@ void LoadColumnsIntoDataset(ColumnTable&& table, MemDataset& dataset)
 
 void AssignDataPacket(const DataPacket& packet, MemDataset& dataset)
 {
-    dataset.assign(packet.data());
+    // A packet of columns is copied array by array; one given as rows is converted cell by cell.
+    if (const ColumnTable* columns = packet.columnTable())
+        dataset.assign(ColumnTable(*columns));
+    else
+        dataset.assign(packet.data());
 }
 
 } // namespace velun

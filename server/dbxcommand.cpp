@@ -3,6 +3,7 @@
 #include "server/connection.h"
 #include "server/protocol/errors.h"
 #include "server/protocol/recordcodec.h"
+#include "server/protocol/replydecoder.h"
 #include "server/protocol/wire.h"
 
 namespace velun {
@@ -17,6 +18,46 @@ QString kindText(ParamKind k)
 {
     return k == ParamKind::Nothing ? QStringLiteral("nothing") : wire::kindName(wireKindOf(k));
 }
+
+// The ordinals of a reply against the method: each must be an out parameter or the result, once, and
+// every out parameter and the result must come. Both ways of reading a reply check through here.
+class ReplyOrdinals
+{
+public:
+    explicit ReplyOrdinals(const MethodSignature& s) : m_s(s), m_seen(s.params.size() + 1, false) {}
+
+    // Marks `ord` as read and gives its declared kind and record type; throws ProtocolError for an
+    // ordinal the method does not answer or one already read.
+    std::pair<ParamKind, const QString&> take(int ord)
+    {
+        const bool isResult = ord == m_s.resultOrdinal() && m_s.result != ParamKind::Nothing;
+        const bool isOut = ord >= 0 && ord < m_s.resultOrdinal() && m_s.params[static_cast<size_t>(ord)].out;
+        if (!isResult && !isOut)
+            fail(QStringLiteral("%1: yanıtta beklenmeyen sıra %2").arg(m_s.name).arg(ord));
+        if (m_seen[static_cast<size_t>(ord)])
+            fail(QStringLiteral("%1: yanıtta %2. sıra iki kez var").arg(m_s.name).arg(ord));
+        m_seen[static_cast<size_t>(ord)] = true;
+        if (isResult)
+            return {m_s.result, m_s.resultRecordType};
+        const ParamSignature& p = m_s.params[static_cast<size_t>(ord)];
+        return {p.kind, p.recordType};
+    }
+
+    // Throws ProtocolError naming the first out parameter, or the result, the reply did not bring.
+    void checkComplete() const
+    {
+        for (size_t i = 0; i < m_s.params.size(); ++i)
+            if (m_s.params[i].out && !m_seen[i])
+                fail(
+                    QStringLiteral("%1: yanıtta %2 (%3. sıra) yok").arg(m_s.name, m_s.params[i].name).arg(i));
+        if (m_s.result != ParamKind::Nothing && !m_seen[static_cast<size_t>(m_s.resultOrdinal())])
+            fail(QStringLiteral("%1: yanıtta sonuç yok").arg(m_s.name));
+    }
+
+private:
+    const MethodSignature& m_s;
+    std::vector<bool> m_seen;
+};
 
 } // namespace
 
@@ -108,10 +149,59 @@ void DBXCommand::execute()
     const QByteArray request = requestPayload();
     // Values of an earlier run must not survive a failed one.
     m_received.assign(signature().params.size() + 1, Received{});
-    readReply(m_link.call(request));
+    readReplyPayload(m_link.call(request));
 }
 
-void DBXCommand::readReply(const QByteArray& payload)
+void DBXCommand::readReplyPayload(const QByteArray& payload, ReplyReading how)
+{
+    m_received.assign(signature().params.size() + 1, Received{});
+    m_lastReplyFast = false;
+    std::vector<Received> decoded;
+    if (how == ReplyReading::FastFirst && readReplyFast(payload, decoded))
+        m_lastReplyFast = true;
+    else
+        decoded = readReplyTree(payload);
+    m_received = std::move(decoded);
+}
+
+bool DBXCommand::readReplyFast(const QByteArray& payload, std::vector<Received>& decoded) const
+{
+    const MethodSignature& s = signature();
+    std::vector<wire::FastEntry> entries;
+    if (!wire::decodeReplyFast(payload, entries))
+        return false;
+    // The other values are read by the tree decoders from their own bytes, all of them before any
+    // check, as the tree path parses the whole reply before checking it.
+    std::vector<json::Value> trees(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const wire::FastEntry& e = entries[i];
+        if (e.kind == wire::Kind::Table || e.kind == wire::Kind::DataPacket)
+            continue;
+        try {
+            trees[i] = json::parse(QByteArray::fromRawData(payload.constData() + e.begin, e.size),
+                                   wire::entryDepthLimits());
+        } catch (const json::ParseError&) {
+            return false;
+        }
+    }
+    // From here on the reply is well formed, and every check is the tree path's own, in its order.
+    decoded.assign(s.params.size() + 1, Received{});
+    ReplyOrdinals ordinals(s);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        wire::FastEntry& e = entries[i];
+        const auto [kind, recordType] = ordinals.take(e.ordinal);
+        if (e.kind == wire::Kind::Table || e.kind == wire::Kind::DataPacket) {
+            checkKind(e.kind, kind);
+            decoded[static_cast<size_t>(e.ordinal)] = std::move(e.table);
+        } else {
+            decoded[static_cast<size_t>(e.ordinal)] = decodeValue(trees[i], kind, recordType);
+        }
+    }
+    ordinals.checkComplete();
+    return true;
+}
+
+std::vector<DBXCommand::Received> DBXCommand::readReplyTree(const QByteArray& payload) const
 {
     const MethodSignature& s = signature();
     json::Value reply;
@@ -123,33 +213,25 @@ void DBXCommand::readReply(const QByteArray& payload)
     std::vector<wire::OrdinalValue> values = wire::parseReply(std::move(reply));
 
     std::vector<Received> decoded(s.params.size() + 1);
-    std::vector<bool> seen(s.params.size() + 1, false);
+    ReplyOrdinals ordinals(s);
     for (const wire::OrdinalValue& ov : values) {
-        const int ord = ov.ordinal;
-        const bool isResult = ord == s.resultOrdinal() && s.result != ParamKind::Nothing;
-        const bool isOut = ord >= 0 && ord < s.resultOrdinal() && s.params[static_cast<size_t>(ord)].out;
-        if (!isResult && !isOut)
-            fail(QStringLiteral("%1: yanıtta beklenmeyen sıra %2").arg(s.name).arg(ord));
-        if (seen[static_cast<size_t>(ord)])
-            fail(QStringLiteral("%1: yanıtta %2. sıra iki kez var").arg(s.name).arg(ord));
-        seen[static_cast<size_t>(ord)] = true;
-        const ParamKind kind = isResult ? s.result : s.params[static_cast<size_t>(ord)].kind;
-        const QString recordType = isResult ? s.resultRecordType : s.params[static_cast<size_t>(ord)].recordType;
-        decoded[static_cast<size_t>(ord)] = decodeValue(ov.value, kind, recordType);
+        const auto [kind, recordType] = ordinals.take(ov.ordinal);
+        decoded[static_cast<size_t>(ov.ordinal)] = decodeValue(ov.value, kind, recordType);
     }
-    for (size_t i = 0; i < s.params.size(); ++i)
-        if (s.params[i].out && !seen[i])
-            fail(QStringLiteral("%1: yanıtta %2 (%3. sıra) yok").arg(s.name, s.params[i].name).arg(i));
-    if (s.result != ParamKind::Nothing && !seen[static_cast<size_t>(s.resultOrdinal())])
-        fail(QStringLiteral("%1: yanıtta sonuç yok").arg(s.name));
-    m_received = std::move(decoded);
+    ordinals.checkComplete();
+    return decoded;
+}
+
+void DBXCommand::checkKind(wire::Kind actual, ParamKind expected) const
+{
+    if (actual != wireKindOf(expected))
+        fail(QStringLiteral("%1: %2 bekleniyordu, %3 geldi")
+                 .arg(signature().name, kindText(expected), wire::kindName(actual)));
 }
 
 DBXCommand::Received DBXCommand::decodeValue(const json::Value& tagged, ParamKind kind, const QString& recordType) const
 {
-    const wire::Kind actual = wire::kindOf(tagged);
-    if (actual != wireKindOf(kind))
-        fail(QStringLiteral("%1: %2 bekleniyordu, %3 geldi").arg(signature().name, kindText(kind), wire::kindName(actual)));
+    checkKind(wire::kindOf(tagged), kind);
     switch (kind) {
     case ParamKind::Text: return wire::toText(tagged);
     case ParamKind::Int32: return wire::toInt32(tagged);
@@ -163,8 +245,10 @@ DBXCommand::Received DBXCommand::decodeValue(const json::Value& tagged, ParamKin
             records::checkedFields(r, recordType); // an unknown "type" fails the call here
         return r;
     }
-    case ParamKind::Table: return wire::toTable(tagged, wire::Kind::Table);
-    case ParamKind::DataPacket: return wire::toTable(tagged, wire::Kind::DataPacket);
+    case ParamKind::Table:
+        return ColumnTable::fromTableData(wire::toTable(tagged, wire::Kind::Table));
+    case ParamKind::DataPacket:
+        return ColumnTable::fromTableData(wire::toTable(tagged, wire::Kind::DataPacket));
     case ParamKind::Stream: return wire::toStream(tagged);
     case ParamKind::Nothing: break;
     }
@@ -188,9 +272,19 @@ qint64 DBXCommand::getInt64(int ordinal) const { return received<qint64>(ordinal
 double DBXCommand::getDouble(int ordinal) const { return received<double>(ordinal); }
 bool DBXCommand::getBoolean(int ordinal) const { return received<bool>(ordinal); }
 const json::Value& DBXCommand::getRecord(int ordinal) const { return received<json::Value>(ordinal); }
-const TableData& DBXCommand::getTable(int ordinal) const { return received<TableData>(ordinal); }
+TableData DBXCommand::getTable(int ordinal) const
+{
+    return received<ColumnTable>(ordinal).toTableData();
+}
 const QByteArray& DBXCommand::getStream(int ordinal) const { return received<QByteArray>(ordinal); }
-TableData DBXCommand::takeTable(int ordinal) { return std::move(received<TableData>(ordinal)); }
+ColumnTable DBXCommand::takeColumns(int ordinal)
+{
+    return std::move(received<ColumnTable>(ordinal));
+}
+TableData DBXCommand::takeTable(int ordinal)
+{
+    return takeColumns(ordinal).toTableData();
+}
 QByteArray DBXCommand::takeStream(int ordinal) { return std::move(received<QByteArray>(ordinal)); }
 
 } // namespace velun

@@ -3,13 +3,13 @@
 // and its out parameters and result read by ordinal. Every reply value is checked against the
 // method's declared kinds before anything is read from it.
 
+#include "server/protocol/columntable.h"
 #include "server/protocol/json.h"
 #include "server/protocol/methodcatalogue.h"
 #include "server/protocol/tabledata.h"
 
 #include <QByteArray>
 #include <QString>
-
 #include <utility>
 #include <variant>
 #include <vector>
@@ -60,21 +60,42 @@ public:
     bool getBoolean(int ordinal) const;
     // The record object (of the declared type) or a null value.
     const json::Value& getRecord(int ordinal) const;
-    const TableData& getTable(int ordinal) const;
+    // A table or data packet as rows (built on each call; the command keeps its columns).
+    TableData getTable(int ordinal) const;
     const QByteArray& getStream(int ordinal) const;
     // Hands a table or stream over without copying it; the command keeps an empty one.
+    ColumnTable takeColumns(int ordinal);
     TableData takeTable(int ordinal);
     QByteArray takeStream(int ordinal);
 
     // The request payload execute() would send now (for diagnostics and tests).
     QByteArray requestPayload() const;
 
+    // How a reply is read: in one pass with tables straight into columns, the JSON tree reader taking
+    // over whenever that pass declines (what execute() does), or by the tree reader alone. Both give
+    // the same values and the same errors.
+    enum class ReplyReading
+    {
+        FastFirst,
+        TreeOnly
+    };
+    // Reads a reply payload into the out parameters and result, as execute() does with what the
+    // server sent (for tests and diagnostics); throws as execute() would.
+    void readReplyPayload(const QByteArray& payload, ReplyReading how = ReplyReading::FastFirst);
+    // Whether the last reply read was taken by the one-pass reader.
+    bool lastReplyReadFast() const { return m_lastReplyFast; }
+
 private:
-    using Received = std::variant<std::monostate, QString, qint32, qint64, double, bool, json::Value, TableData, QByteArray>;
+    using Received = std::variant<std::monostate, QString, qint32, qint64, double, bool, json::Value,
+                                  ColumnTable, QByteArray>;
 
     const ParamSignature& inputParam(int ordinal, ParamKind expected) const;
     void setInput(int ordinal, ParamKind expected, json::Value tagged);
-    void readReply(const QByteArray& payload);
+    // The reply read in one pass with tables straight into columns; false (nothing thrown, nothing
+    // kept) when the reply is not in the plain shape that pass takes, and readReplyTree decides.
+    bool readReplyFast(const QByteArray& payload, std::vector<Received>& decoded) const;
+    std::vector<Received> readReplyTree(const QByteArray& payload) const;
+    void checkKind(wire::Kind actual, ParamKind expected) const;
     Received decodeValue(const json::Value& tagged, ParamKind kind, const QString& recordType) const;
     template <class T>
     const T& received(int ordinal) const;
@@ -88,6 +109,7 @@ private:
     int m_prepareCount = 0;
     std::vector<json::Value> m_inputs;   // tagged, by ordinal; null until set
     std::vector<Received> m_received;    // by ordinal: out parameters and the result
+    bool m_lastReplyFast = false;
 };
 
 } // namespace velun

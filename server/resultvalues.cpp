@@ -12,28 +12,46 @@ bool TableReader::next()
     return m_current < rowCount();
 }
 
-const Row& TableReader::row() const
+Row TableReader::row() const
 {
-    static const Row none;
     if (m_current < 0 || m_current >= rowCount())
-        return none;
-    return m_table.rows[static_cast<size_t>(m_current)];
+        return {};
+    if (m_byRows)
+        return m_rows.rows[static_cast<size_t>(m_current)];
+    Row r;
+    const int n = columnCount();
+    r.reserve(static_cast<size_t>(n));
+    for (int c = 0; c < n; ++c)
+        r.push_back(m_table.cell(static_cast<int>(m_current), c));
+    return r;
 }
 
 Row TableReader::takeRow()
 {
-    if (m_current < 0 || m_current >= rowCount())
-        return {};
-    return std::move(m_table.rows[static_cast<size_t>(m_current)]);
+    if (m_byRows && m_current >= 0 && m_current < rowCount())
+        return std::move(m_rows.rows[static_cast<size_t>(m_current)]);
+    return row();
 }
 
-const QVariant& TableReader::value(int column) const
+QVariant TableReader::value(int column) const
 {
-    static const QVariant null;
-    const Row& r = row();
-    if (column < 0 || static_cast<size_t>(column) >= r.size())
-        return null;
-    return r[static_cast<size_t>(column)];
+    if (m_current < 0 || m_current >= rowCount() || column < 0 || column >= columnCount())
+        return QVariant();
+    if (m_byRows) {
+        const Row& r = m_rows.rows[static_cast<size_t>(m_current)];
+        return static_cast<size_t>(column) < r.size() ? r[static_cast<size_t>(column)] : QVariant();
+    }
+    return m_table.cell(static_cast<int>(m_current), column);
+}
+
+ColumnTable TableReader::takeColumns()
+{
+    ColumnTable out = m_byRows ? ColumnTable::fromTableData(m_rows) : std::move(m_table);
+    m_table = ColumnTable(out.columns);
+    m_rows = TableData();
+    m_byRows = false;
+    m_current = -1;
+    return out;
 }
 
 qint64 ByteStream::read(char* buffer, qint64 maxCount)

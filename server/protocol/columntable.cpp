@@ -174,6 +174,12 @@ void ColumnData::appendBytes(std::string_view v)
     growNulls();
 }
 
+void ColumnData::appendSpan(Span s)
+{
+    spans.push_back(s);
+    growNulls();
+}
+
 bool ColumnData::append(const QVariant& v)
 {
     QVariant cell = v;

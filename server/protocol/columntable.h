@@ -49,6 +49,8 @@ struct ColumnData
     void appendDouble(double v);
     void appendBoolean(bool v);
     void appendBytes(std::string_view v); // Text (UTF-8) and Blob
+    // A Text or Blob cell whose bytes the caller has already put into `bytes`.
+    void appendSpan(Span s);
     // Appends a QVariant converted to the column's type as the dataset converts cells (a double in a
     // DateTime column is an OLE date; an Int32 must fit). False, and nothing appended, when it cannot
     // be represented.

@@ -280,9 +280,9 @@ def body(m):
     elif m.result == "record":
         lines.append("    return recordResult<%s>(c, %d);" % (m.record_class(), r))
     elif m.result == "table":
-        lines.append("    return TableReader(c.takeTable(%d));" % r)
+        lines.append("    return TableReader(c.takeColumns(%d));" % r)
     elif m.result == "datapacket":
-        lines.append("    return DataPacket(c.takeTable(%d));" % r)
+        lines.append("    return DataPacket(c.takeColumns(%d));" % r)
     elif m.result == "stream":
         lines.append("    return ByteStream(c.takeStream(%d));" % r)
     else:
