@@ -7,7 +7,7 @@
 #include "server/dataset.h"
 
 #include <QApplication>
-
+#include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -76,5 +76,26 @@ int main(int argc, char** argv)
     std::printf("  1,000 rows:   %8.2f ms\n", small);
     std::printf("  100,000 rows: %8.2f ms\n", large);
     std::printf("  ratio:        %8.2f (goal: about 1.5 or less)\n", large / small);
+
+    // Filling the dataset: a TableData converted cell by cell, against a column table taken over whole.
+    const TableData table = bench::makeStockLikeTable(100000, 40);
+    const double fromRows = bench::medianMs(5, [&] {
+        MemDataset data;
+        data.assign(table);
+    });
+    const ColumnTable columns = ColumnTable::fromTableData(table);
+    std::vector<double> times;
+    for (int run = 0; run < 5; ++run) {
+        ColumnTable copy = columns; // stands for the table the reply decoder hands over; not timed
+        MemDataset data;
+        QElapsedTimer t;
+        t.start();
+        data.assign(std::move(copy));
+        times.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("dataset fill, 100,000 rows x 40 columns:\n");
+    std::printf("  assign(TableData):     %8.2f ms\n", fromRows);
+    std::printf("  assign(ColumnTable&&): %8.2f ms\n", times[times.size() / 2]);
     return 0;
 }

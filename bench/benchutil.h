@@ -12,7 +12,8 @@
 namespace velun::bench {
 
 // rows × 40 columns shaped like a stock search answer: codes and names, prices, quantities, flags, dates.
-inline TableData makeStockLikeTable(int rows, int columns = 40)
+// firstRow gives a slice of a longer table: the rows firstRow .. firstRow + rows - 1 of it.
+inline TableData makeStockLikeTable(int rows, int columns = 40, int firstRow = 0)
 {
     TableData t;
     static const FieldType cycle[] = {FieldType::Int32, FieldType::Text, FieldType::Text, FieldType::Double,
@@ -22,7 +23,7 @@ inline TableData makeStockLikeTable(int rows, int columns = 40)
         t.columns.push_back({QStringLiteral("KOLON%1").arg(c), cycle[c % 10]});
     const QDateTime base(QDate(2026, 1, 1), QTime(8, 30), Qt::UTC);
     t.rows.reserve(static_cast<size_t>(rows));
-    for (int r = 0; r < rows; ++r) {
+    for (int r = firstRow; r < firstRow + rows; ++r) {
         Row row;
         row.reserve(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) {

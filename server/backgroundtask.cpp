@@ -3,6 +3,7 @@
 #include "server/connection.h"
 #include "server/connectwithretry.h"
 #include "server/dataset.h"
+#include "server/protocol/columntable.h"
 #include "server/protocol/errors.h"
 #include "server/protocol/tabledata.h"
 #include "server/resultvalues.h"
@@ -150,7 +151,13 @@ bool ReadColumnsOnClone(const ServerConnection& main, ColumnTable& out,
                         const std::function<TableReader(TServerMethods1Client&)>& call, QString* errorText)
 {
     return RunOnClone(
-        main, [&](TServerMethods1Client& proxy) { out = call(proxy).takeColumns(); }, errorText);
+        main,
+        [&](TServerMethods1Client& proxy) {
+            TableReader reader = call(proxy);
+            // A reply's table is already kept by column: handed over whole. Rows go in one by one.
+            out = reader.columnTable() ? reader.takeColumns() : TakeColumns(reader);
+        },
+        errorText);
 }
 
 TaskStep ReadTableStep(std::shared_ptr<ServerConnection> clone,
@@ -170,13 +177,13 @@ bool LoadTableFromTask(TaskState& state, MemDataset& dataset)
     if (state.error)
         return false;
     try {
-        // ReadTableStep leaves columns; a table of rows (put there by hand) is taken as well.
-        TableReader reader;
-        if (const auto* columns = std::any_cast<std::shared_ptr<ColumnTable>>(&state.payload))
-            reader = TableReader(std::move(**columns));
-        else
-            reader = TableReader(std::move(*std::any_cast<std::shared_ptr<TableData>>(state.payload)));
-        LoadReaderIntoDataset(reader, dataset);
+        if (const auto* columns = std::any_cast<std::shared_ptr<ColumnTable>>(&state.payload)) {
+            LoadColumnsIntoDataset(std::move(**columns), dataset);
+        } else {
+            const auto table = std::any_cast<std::shared_ptr<TableData>>(state.payload);
+            TableReader reader(std::move(*table));
+            LoadReaderIntoDataset(reader, dataset);
+        }
     } catch (...) {
         state.error = true;
         state.errorText = describe(std::current_exception());

@@ -20,8 +20,8 @@ class MemDataset;
 class ServerConnection;
 class TableReader;
 class TServerMethods1Client;
-struct TableData;
 struct ColumnTable;
+struct TableData;
 
 // One per run, shared by both steps. The worker writes it; the completion reads it afterwards.
 struct TaskState
@@ -58,20 +58,23 @@ bool ReadTableOnClone(const ServerConnection& main, TableData& out,
                       const std::function<TableReader(TServerMethods1Client&)>& call,
                       QString* errorText = nullptr);
 
-// The same, the table kept as the reply decoder left it (typed columns, no cell copied).
+// ReadTableOnClone into a table kept by column, as the dataset keeps it, so that the completion only
+// moves it in. A cell that does not fit its column fails the read with the dataset's text.
 bool ReadColumnsOnClone(const ServerConnection& main, ColumnTable& out,
                         const std::function<TableReader(TServerMethods1Client&)>& call,
                         QString* errorText = nullptr);
 
-// The worker step of a table load: ReadColumnsOnClone on the clone (made on the user-interface thread),
-// the table handed to the completion as the payload; a failure sets the error flag and errorText.
+// The worker step of a table load: ReadColumnsOnClone on the clone (made on the user-interface
+// thread), the table (std::shared_ptr<ColumnTable>) handed to the completion as the payload; a
+// failure sets the error flag and errorText.
 TaskStep ReadTableStep(std::shared_ptr<ServerConnection> clone,
                        std::function<TableReader(TServerMethods1Client&)> call);
 
 // In the completion of a ReadTableStep, on the dataset's thread: unless the worker failed, the table
-// it read (a std::shared_ptr<ColumnTable>, or a std::shared_ptr<TableData>) goes into dataset as
-// LoadReaderIntoDataset copies a reply (notifications suspended, then the money format). A table the dataset
-// refuses sets the error flag, as a failed read does. False when the state holds an error afterwards.
+// it read goes into dataset as LoadReaderIntoDataset copies a reply (notifications suspended, then the
+// money format, the cursor on the last row): a ColumnTable payload by LoadColumnsIntoDataset, a
+// TableData one row by row. A table the dataset refuses sets the error flag, as a failed read does.
+// False when the state holds an error afterwards.
 bool LoadTableFromTask(TaskState& state, MemDataset& dataset);
 
 } // namespace velun

@@ -94,7 +94,7 @@ void MemDataset::setColumns(const QList<ColumnDef>& columns)
             m_columnByFoldedName.insert(key, static_cast<int>(m_columns.size()));
         m_columns.push_back(DatasetColumn{c.name, c.type, {}});
     }
-    m_rows.clear();
+    m_table = ColumnTable(columns);
     resetCursor();
     notifyReset();
 }
@@ -140,31 +140,110 @@ void MemDataset::close()
         return;
     m_state = State::Inactive;
     m_buffer.clear();
-    m_rows.clear();
+    clearRows();
     resetCursor();
     notifyReset();
 }
 
-const QVariant& MemDataset::value(int row, int column) const
+QVariant MemDataset::value(int row, int column) const
 {
-    static const QVariant null;
     if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
-        return null;
-    const Row& r = m_rows[static_cast<size_t>(row)];
-    return static_cast<size_t>(column) < r.size() ? r[static_cast<size_t>(column)] : null;
+        return QVariant();
+    return m_table.cell(row, column);
 }
 
 QString MemDataset::displayText(int row, int column) const
 {
-    const QVariant& v = value(row, column);
-    if (v.isNull())
+    if (row < 0 || row >= rowCount() || column < 0 || column >= columnCount())
         return {};
-    return plainText(v, m_columns[static_cast<size_t>(column)], m_locale);
+    const ColumnData& d = m_table.data[static_cast<size_t>(column)];
+    if (d.isNull(row))
+        return {};
+    const DatasetColumn& c = m_columns[static_cast<size_t>(column)];
+    const auto i = static_cast<size_t>(row);
+    // The same text plainText() gives for the cell's QVariant, read from the arrays.
+    switch (c.type) {
+    case FieldType::Text: {
+        const std::string_view s = d.bytesAt(row);
+        return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+    }
+    case FieldType::Int32:
+        if (!c.displayFormat.isEmpty())
+            return FormatFloat(c.displayFormat, static_cast<double>(d.i32[i]), m_locale);
+        return QString::number(static_cast<qlonglong>(d.i32[i]));
+    case FieldType::Int64:
+        if (!c.displayFormat.isEmpty())
+            return FormatFloat(c.displayFormat, static_cast<double>(d.i64[i]), m_locale);
+        return QString::number(static_cast<qlonglong>(d.i64[i]));
+    case FieldType::Double:
+        if (!c.displayFormat.isEmpty())
+            return FormatFloat(c.displayFormat, d.f64[i], m_locale);
+        return FormatNumberPlain(d.f64[i], m_locale);
+    case FieldType::Boolean:
+        return d.b[i] ? QStringLiteral("Evet") : QStringLiteral("Hayır");
+    case FieldType::DateTime:
+    case FieldType::Blob:
+        break;
+    }
+    return plainText(d.cell(row), c, m_locale);
+}
+
+double MemDataset::sumRows(int column, const int* rows, int count) const
+{
+    double sum = 0;
+    if (column < 0 || column >= columnCount())
+        return sum;
+    const ColumnData& d = m_table.data[static_cast<size_t>(column)];
+    const int n = rowCount();
+    // One loop per type, each adding in the given order exactly what value(r).toDouble() gives.
+    const auto add = [&](auto cellValue) {
+        for (int k = 0; k < count; ++k) {
+            const int r = rows ? rows[k] : k;
+            sum += (r < 0 || r >= n || d.isNull(r)) ? 0.0 : cellValue(static_cast<size_t>(r));
+        }
+    };
+    switch (d.type) {
+    case FieldType::Double:
+        add([&](size_t r) { return d.f64[r]; });
+        break;
+    case FieldType::Int32:
+        add([&](size_t r) { return static_cast<double>(d.i32[r]); });
+        break;
+    case FieldType::Int64:
+        add([&](size_t r) { return static_cast<double>(d.i64[r]); });
+        break;
+    case FieldType::Boolean:
+        add([&](size_t r) { return d.b[r] ? 1.0 : 0.0; });
+        break;
+    case FieldType::Text:
+    case FieldType::DateTime:
+    case FieldType::Blob:
+        add([&](size_t r) { return d.cell(static_cast<int>(r)).toDouble(); });
+        break;
+    }
+    return sum;
 }
 
 void MemDataset::reserveRows(qsizetype count)
 {
-    m_rows.reserve(m_rows.size() + static_cast<size_t>(std::max<qsizetype>(0, count)));
+    const size_t rows = static_cast<size_t>(rowCount()) + static_cast<size_t>(std::max<qsizetype>(0, count));
+    for (ColumnData& d : m_table.data)
+        d.reserve(rows);
+}
+
+void MemDataset::pushRow(const Row& normalized)
+{
+    // Every cell already has its column's type, so the table takes each one.
+    try {
+        m_table.appendRow(normalized);
+    } catch (const ProtocolError& e) {
+        throw DatasetError(e.message());
+    }
+}
+
+void MemDataset::clearRows()
+{
+    m_table = ColumnTable(m_table.columns);
 }
 
 void MemDataset::normalizeRow(Row& row) const
@@ -181,7 +260,7 @@ void MemDataset::appendRow(Row row)
     requireActive();
     checkBrowseMode();
     normalizeRow(row);
-    m_rows.push_back(std::move(row));
+    pushRow(row);
     m_current = rowCount() - 1;
     m_eof = m_bof = false;
     if (controlsDisabled())
@@ -197,15 +276,48 @@ void MemDataset::assign(const TableData& content)
     ++m_disableCount;
     try {
         setColumns(content.columns);
-        m_rows.reserve(content.rows.size());
+        reserveRows(static_cast<qsizetype>(content.rows.size()));
         for (const Row& r : content.rows) {
             Row row = r;
             normalizeRow(row);
-            m_rows.push_back(std::move(row));
+            pushRow(row);
         }
     } catch (...) {
         --m_disableCount;
-        m_rows.clear();
+        clearRows();
+        resetCursor();
+        notifyReset();
+        throw;
+    }
+    --m_disableCount;
+    resetCursor();
+    if (wasDisabled)
+        m_changedWhileDisabled = true;
+    else {
+        m_changedWhileDisabled = false;
+        emit datasetReset();
+    }
+}
+
+void MemDataset::assign(ColumnTable&& content)
+{
+    const bool wasDisabled = controlsDisabled();
+    ++m_disableCount;
+    try {
+        setColumns(content.columns);
+        bool fits = content.rows >= 0 && content.data.size() == m_columns.size();
+        for (size_t c = 0; fits && c < content.data.size(); ++c) {
+            const ColumnData& d = content.data[c];
+            fits = d.type == m_columns[c].type && d.size() == content.rows &&
+                   d.nulls.size() * 64 >= static_cast<size_t>(content.rows);
+        }
+        if (!fits)
+            throw DatasetError(QStringLiteral("Tablonun sütunları satır sayısına uymuyor"));
+        m_table = std::move(content);
+        content = ColumnTable(); // moved from: left empty, not half-valid
+    } catch (...) {
+        --m_disableCount;
+        clearRows();
         resetCursor();
         notifyReset();
         throw;
@@ -226,16 +338,16 @@ void MemDataset::emptyDataSet()
         return;
     m_state = State::Browse;
     m_buffer.clear();
-    m_rows.clear();
+    clearRows();
     resetCursor();
     notifyReset();
 }
 
 void MemDataset::resetCursor()
 {
-    m_current = m_rows.empty() ? -1 : 0;
+    m_current = isEmpty() ? -1 : 0;
     m_bof = true;
-    m_eof = m_rows.empty();
+    m_eof = isEmpty();
 }
 
 void MemDataset::checkBrowseMode()
@@ -289,7 +401,7 @@ void MemDataset::last()
     checkBrowseMode();
     m_current = rowCount() - 1;
     m_eof = true;
-    m_bof = m_rows.empty();
+    m_bof = isEmpty();
 }
 
 bool MemDataset::moveTo(int row)
@@ -307,20 +419,63 @@ bool MemDataset::locate(QStringView field, const QVariant& value)
     requireActive();
     const int column = requireColumn(field);
     QVariant wanted = value;
-    if (!convertCell(wanted, m_columns[static_cast<size_t>(column)].type))
+    const FieldType type = m_columns[static_cast<size_t>(column)].type;
+    if (!convertCell(wanted, type))
         return false;
     checkBrowseMode();
-    for (int r = 0; r < rowCount(); ++r) {
-        const QVariant& cell = m_rows[static_cast<size_t>(r)][static_cast<size_t>(column)];
-        if (cell.isNull() != wanted.isNull())
-            continue;
-        if (cell.isNull() || cell == wanted) {
-            m_current = r;
-            m_bof = m_eof = false;
-            return true;
-        }
+    const ColumnData& d = m_table.data[static_cast<size_t>(column)];
+    // A date-time is kept as its wall-clock time, and an invalid one as null: the wanted value is
+    // compared in that form, as if it had been stored.
+    const bool wantedNull =
+        wanted.isNull() || (type == FieldType::DateTime && !wanted.toDateTime().isValid());
+    const int n = rowCount();
+    const auto firstWhere = [&](auto equal) {
+        for (int r = 0; r < n; ++r)
+            if (d.isNull(r) == wantedNull && (wantedNull || equal(static_cast<size_t>(r))))
+                return r;
+        return -1;
+    };
+    int found = -1;
+    switch (type) {
+    case FieldType::Int32: {
+        const qint32 v = wanted.toInt();
+        found = firstWhere([&](size_t r) { return d.i32[r] == v; });
+        break;
     }
-    return false;
+    case FieldType::Int64: {
+        const qint64 v = wanted.toLongLong();
+        found = firstWhere([&](size_t r) { return d.i64[r] == v; });
+        break;
+    }
+    case FieldType::Double: {
+        const double v = wanted.toDouble();
+        found = firstWhere([&](size_t r) { return d.f64[r] == v; });
+        break;
+    }
+    case FieldType::Boolean: {
+        const quint8 v = wanted.toBool() ? 1 : 0;
+        found = firstWhere([&](size_t r) { return d.b[r] == v; });
+        break;
+    }
+    case FieldType::DateTime: {
+        const qint64 v = wantedNull ? 0 : dateTimeToOleMsecs(wanted.toDateTime());
+        found = firstWhere([&](size_t r) { return d.i64[r] == v; });
+        break;
+    }
+    case FieldType::Text:
+    case FieldType::Blob: {
+        // Text compares as UTF-8 bytes, which equal exactly when the strings do.
+        const QByteArray bytes = type == FieldType::Text ? wanted.toString().toUtf8() : wanted.toByteArray();
+        const std::string_view v(bytes.constData(), static_cast<size_t>(bytes.size()));
+        found = firstWhere([&](size_t r) { return d.bytesAt(static_cast<int>(r)) == v; });
+        break;
+    }
+    }
+    if (found < 0)
+        return false;
+    m_current = found;
+    m_bof = m_eof = false;
+    return true;
 }
 
 QVariant MemDataset::fieldByName(QStringView field) const
@@ -331,7 +486,7 @@ QVariant MemDataset::fieldByName(QStringView field) const
         return m_buffer[column];
     if (m_current < 0)
         return QVariant();
-    return m_rows[static_cast<size_t>(m_current)][column];
+    return m_table.cell(m_current, static_cast<int>(column));
 }
 
 void MemDataset::edit()
@@ -341,7 +496,10 @@ void MemDataset::edit()
         return;
     if (m_current < 0)
         throw DatasetError(QStringLiteral("Düzenlenecek satır yok"));
-    m_buffer = m_rows[static_cast<size_t>(m_current)];
+    m_buffer.clear();
+    m_buffer.reserve(m_columns.size());
+    for (int c = 0; c < columnCount(); ++c)
+        m_buffer.push_back(m_table.cell(m_current, c));
     m_state = State::Edit;
 }
 
@@ -369,7 +527,13 @@ void MemDataset::setFieldValue(QStringView field, const QVariant& value)
 void MemDataset::post()
 {
     if (m_state == State::Edit) {
-        m_rows[static_cast<size_t>(m_current)] = std::move(m_buffer);
+        // Only the changed cells are written: a text cell written again leaves its old bytes behind.
+        for (int c = 0; c < columnCount(); ++c) {
+            const QVariant& cell = m_buffer[static_cast<size_t>(c)];
+            if (cell != m_table.cell(m_current, c) ||
+                cell.isNull() != m_table.data[static_cast<size_t>(c)].isNull(m_current))
+                m_table.data[static_cast<size_t>(c)].set(m_current, cell);
+        }
         m_buffer.clear();
         m_state = State::Browse;
         if (controlsDisabled())
@@ -474,6 +638,74 @@ void CopyReaderToDataset(TableReader& reader, MemDataset& dataset)
         dataset.appendRow(reader.takeRow());
 }
 
+namespace {
+
+// A row whose cells are all null or already of their column's type, as a decoded reply's are: it
+// goes into the arrays without a conversion. False leaves the table untouched.
+bool appendTypedRow(ColumnTable& table, const Row& row)
+{
+    const size_t n = table.data.size();
+    if (row.size() != n)
+        return false;
+    for (size_t c = 0; c < n; ++c)
+        if (!row[c].isNull() && row[c].typeId() != metaTypeOf(table.data[c].type))
+            return false;
+    for (size_t c = 0; c < n; ++c) {
+        ColumnData& d = table.data[c];
+        const QVariant& v = row[c];
+        if (v.isNull()) {
+            d.appendNull();
+            continue;
+        }
+        switch (d.type) {
+        case FieldType::Int32:
+            d.appendInt32(*static_cast<const int*>(v.constData()));
+            break;
+        case FieldType::Int64:
+            d.appendInt64(*static_cast<const qlonglong*>(v.constData()));
+            break;
+        case FieldType::Double:
+            d.appendDouble(*static_cast<const double*>(v.constData()));
+            break;
+        case FieldType::Boolean:
+            d.appendBoolean(*static_cast<const bool*>(v.constData()));
+            break;
+        case FieldType::Text: {
+            const QByteArray utf8 = static_cast<const QString*>(v.constData())->toUtf8();
+            d.appendBytes(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
+            break;
+        }
+        case FieldType::DateTime:
+        case FieldType::Blob:
+            d.append(v);
+            break; // of the column's type: cannot be refused
+        }
+    }
+    ++table.rows;
+    return true;
+}
+
+} // namespace
+
+ColumnTable TakeColumns(TableReader& reader)
+{
+    ColumnTable table(reader.columns());
+    const auto rows = static_cast<size_t>(std::max<qsizetype>(0, reader.rowCount()));
+    for (ColumnData& d : table.data)
+        d.reserve(rows);
+    while (reader.next()) {
+        const Row row = reader.takeRow();
+        if (appendTypedRow(table, row))
+            continue;
+        try {
+            table.appendRow(row);
+        } catch (const ProtocolError& e) {
+            throw DatasetError(e.message());
+        }
+    }
+    return table;
+}
+
 void LoadReaderIntoDataset(TableReader& reader, MemDataset& dataset)
 {
     ControlsDisabled suspended(dataset);
@@ -481,9 +713,21 @@ void LoadReaderIntoDataset(TableReader& reader, MemDataset& dataset)
     SetFloatDisplayFormat(dataset);
 }
 
+void LoadColumnsIntoDataset(ColumnTable&& table, MemDataset& dataset)
+{
+    ControlsDisabled suspended(dataset);
+    dataset.assign(std::move(table));
+    dataset.moveTo(dataset.rowCount() - 1); // where appending row by row leaves it
+    SetFloatDisplayFormat(dataset);
+}
+
 void AssignDataPacket(const DataPacket& packet, MemDataset& dataset)
 {
-    dataset.assign(packet.data());
+    // A packet of columns is copied array by array; one given as rows is converted cell by cell.
+    if (const ColumnTable* columns = packet.columnTable())
+        dataset.assign(ColumnTable(*columns));
+    else
+        dataset.assign(packet.data());
 }
 
 } // namespace velun

@@ -3,7 +3,14 @@
 // values, a current-row cursor with edit and post, and change notifications that a bulk fill can
 // suspend. Not locked: it belongs to its window's thread (a background load reads the reply on a
 // worker and fills the dataset in its completion, on that thread).
+//
+// The cells are kept by column (ColumnTable): numbers unboxed, text as UTF-8 in one buffer per column,
+// nulls as a bitmap. value() builds the QVariant of one cell on request; displayText() and the sums
+// read the arrays without one. What the columns keep (columntable.h): a date-time as its wall-clock
+// time (UTC-tagged, as every date from the server is), an invalid date-time as null, text as UTF-8
+// (a lone surrogate put in comes back as U+FFFD).
 
+#include "server/protocol/columntable.h"
 #include "server/protocol/errors.h"
 #include "server/protocol/tabledata.h"
 
@@ -12,7 +19,6 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
-
 #include <vector>
 
 namespace velun {
@@ -58,13 +64,20 @@ public:
     void close();
     State state() const { return m_state; }
 
-    int rowCount() const { return static_cast<int>(m_rows.size()); }
+    int rowCount() const { return m_table.rows; }
     int RecordCount() const { return rowCount(); }
-    bool isEmpty() const { return m_rows.empty(); }
-    // A stored cell; a null value outside the rows or columns.
-    const QVariant& value(int row, int column) const;
+    bool isEmpty() const { return m_table.rows == 0; }
+    // A stored cell, built on request; a null value outside the rows or columns.
+    QVariant value(int row, int column) const;
     // A cell as a grid shows it: numbers through the column's display format and the locale.
     QString displayText(int row, int column) const;
+    // The stored cells of a column, for readers that walk the arrays themselves.
+    const ColumnData& columnData(int column) const { return m_table.data.at(static_cast<size_t>(column)); }
+    // The sum of a column's cells as doubles (a null adds 0, as value().toDouble() gives), added in
+    // the order given: rows[0 .. count-1], or the rows 0 .. count-1 when rows is null. A row outside
+    // the dataset adds 0. Floating-point addition depends on its order, so callers pass the order
+    // they show.
+    double sumRows(int column, const int* rows, int count) const;
 
     // Bulk filling. Cells are converted to the column types; a row of the wrong width is padded or cut.
     void reserveRows(qsizetype count);
@@ -72,6 +85,10 @@ public:
     void appendRow(Row row);
     // Columns and rows replaced by the content in one step, the cursor on the first row.
     void assign(const TableData& content);
+    // The same with a table already kept by column, taken over without touching its cells. A table
+    // whose arrays do not match its columns and row count is refused (DatasetError) and leaves the
+    // dataset empty, as a failed assign does.
+    void assign(ColumnTable&& content);
     void emptyDataSet();
 
     // Cursor. Moving posts a pending edit first.
@@ -120,11 +137,13 @@ private:
     void resetCursor();
     void checkBrowseMode();
     void normalizeRow(Row& row) const;
+    void pushRow(const Row& normalized);
+    void clearRows();
     void notifyReset();
 
     std::vector<DatasetColumn> m_columns;
     QHash<QString, int> m_columnByFoldedName;
-    std::vector<Row> m_rows;
+    ColumnTable m_table; // the cells; its columns are m_columns' names and types
     State m_state = State::Inactive;
     int m_current = -1;
     bool m_eof = true;
@@ -143,11 +162,19 @@ bool HasRows(const MemDataset& dataset);
 // first whose SEC equals 1 (True), or returns False after the last row.
 bool AnyRowSelected(MemDataset& dataset);
 
+// The reader's remaining rows in a table kept by column, each row's cells freed as it goes in.
+// Throws DatasetError, with the dataset's text, for a cell its column cannot hold.
+ColumnTable TakeColumns(TableReader& reader);
+
 // Rebuilds the dataset with the reader's columns, then appends and posts each remaining row.
 void CopyReaderToDataset(TableReader& reader, MemDataset& dataset);
 // What every load does with a table: the copy above with the dataset's controls disabled (enabled
 // again however the copy ends, so one failed load cannot leave a grid frozen), then the money format.
 void LoadReaderIntoDataset(TableReader& reader, MemDataset& dataset);
+// LoadReaderIntoDataset for a table kept by column: the table is moved in whole (no cell is copied),
+// under the same contract: one reset for columns, rows and formats, the money format, controls
+// enabled again however it ends, and the cursor on the last row, where a row-by-row copy leaves it.
+void LoadColumnsIntoDataset(ColumnTable&& table, MemDataset& dataset);
 // Replaces the dataset's columns and rows with the packet's in one step.
 void AssignDataPacket(const DataPacket& packet, MemDataset& dataset);
 

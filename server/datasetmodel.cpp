@@ -107,6 +107,16 @@ QVariant DatasetModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QString DatasetModel::displayText(int row, int column) const
+{
+    if (!m_dataset || row < 0 || row >= m_rows)
+        return {};
+    const int dc = datasetColumn(column);
+    if (dc < 0 || dc >= m_dataset->columnCount())
+        return {};
+    return m_dataset->displayText(row, dc);
+}
+
 QVariant DatasetModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= m_boundNames.size())

@@ -37,6 +37,9 @@ public:
     // Headers default to the column name; setHeaderData gives a caption of its own.
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
+    // What data(index(row, column), Qt::DisplayRole) holds, without a QVariant (for filters that read
+    // every row).
+    QString displayText(int row, int column) const;
 
 private:
     void rebind();

@@ -1,8 +1,10 @@
 #include "app/kit/gridfilter.h"
 
+#include "server/dataset.h"
+#include "server/datasetmodel.h"
+
 #include <QCollator>
 #include <QLocale>
-
 #include <algorithm>
 
 namespace velun {
@@ -51,8 +53,10 @@ QStringList GridFilterProxy::distinctValues(int column, int limit) const
     QSet<QString> seen;
     QStringList values;
     const int rows = source->rowCount();
+    const auto* dataset = qobject_cast<const DatasetModel*>(source);
     for (int r = 0; r < rows && values.size() < limit; ++r) {
-        const QString text = source->index(r, column).data(Qt::DisplayRole).toString();
+        const QString text = dataset ? dataset->displayText(r, column)
+                                     : source->index(r, column).data(Qt::DisplayRole).toString();
         if (!seen.contains(text)) {
             seen.insert(text);
             values.push_back(text);
@@ -66,8 +70,13 @@ QStringList GridFilterProxy::distinctValues(int column, int limit) const
 
 bool GridFilterProxy::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const
 {
+    // A dataset's model gives its display text straight from the columns, without a QVariant per cell.
+    const auto* dataset = sourceParent.isValid() ? nullptr : qobject_cast<const DatasetModel*>(sourceModel());
     for (auto it = m_filters.cbegin(); it != m_filters.cend(); ++it) {
-        const QString text = sourceModel()->index(sourceRow, it.key(), sourceParent).data(Qt::DisplayRole).toString();
+        const QString text =
+            dataset
+                ? dataset->displayText(sourceRow, it.key())
+                : sourceModel()->index(sourceRow, it.key(), sourceParent).data(Qt::DisplayRole).toString();
         if (!it->contains(text))
             return false;
     }

@@ -337,7 +337,10 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &ground, painter, widget);
 
         const QRect r = opt.rect;
-        const QVariant value = index.data(Qt::EditRole);
+        // The stored value only for the kinds that draw from it; text cells draw the display text.
+        const QVariant value = (col.kind == CellKind::Icon || col.kind == CellKind::CheckBox)
+                                   ? index.data(Qt::EditRole)
+                                   : QVariant();
         switch (col.kind) {
         case CellKind::Text:
         case CellKind::Custom: {
@@ -353,9 +356,9 @@ public:
                 h = opt.displayAlignment & Qt::AlignHorizontal_Mask;
             if (!h)
                 h = Qt::AlignLeft;
-            // A number never wraps: its wrapped tail alone would read as another amount.
-            const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Int ||
-                                value.typeId() == QMetaType::LongLong;
+            // A number never wraps: its wrapped tail alone would read as another amount. A cell with
+            // text is not null, so its column's type says whether it holds a number.
+            const bool number = m_grid->isNumberColumn(index.column());
             if (number) {
                 // A narrow column gets a smaller face first (down to 10 px), an ellipsis only after.
                 QFont font = opt.font;
@@ -852,6 +855,7 @@ void VelunGrid::updateFooter()
     QHash<int, QString> texts;
     const int rows = m_proxy->rowCount();
     MemDataset* data = m_model->dataset();
+    std::vector<int> shown; // the source rows in the order shown, once a filtered sum needs them
     for (const FooterSummary& s : m_summaries) {
         const int column = columnIndex(s.field);
         if (column < 0)
@@ -863,17 +867,30 @@ void VelunGrid::updateFooter()
         const int dc = m_model->datasetColumn(column);
         double sum = 0;
         if (data && dc >= 0) {
-            const bool direct = !m_proxy->anyFilter();
-            // Summaries are the one cost that grows with the rows: keep the loop tight.
-            for (int r = 0; r < rows; ++r) {
-                const QVariant& v = data->value(direct ? r : sourceRowAt(r), dc);
-                sum += v.metaType().id() == QMetaType::Double ? *static_cast<const double*>(v.constData())
-                                                              : v.toDouble();
+            // Summaries are the one cost that grows with the rows: the sum runs on the column's array.
+            // Unfiltered, the rows are added in the dataset's order; filtered, in the order shown.
+            if (!m_proxy->anyFilter()) {
+                sum = data->sumRows(dc, nullptr, rows);
+            } else {
+                if (shown.empty())
+                    for (int r = 0; r < rows; ++r)
+                        shown.push_back(sourceRowAt(r));
+                sum = data->sumRows(dc, shown.data(), rows);
             }
         }
         texts.insert(column, FormatFloat(kMoneyDisplayFormat, sum, data ? data->locale() : QLocale()));
     }
     m_footer->setTexts(texts);
+}
+
+bool VelunGrid::isNumberColumn(int modelColumn) const
+{
+    const MemDataset* data = m_model->dataset();
+    const int dc = m_model->datasetColumn(modelColumn);
+    if (!data || dc < 0 || dc >= data->columnCount())
+        return false;
+    const FieldType t = data->column(dc).type;
+    return t == FieldType::Int32 || t == FieldType::Int64 || t == FieldType::Double;
 }
 
 void VelunGrid::layoutFooter()

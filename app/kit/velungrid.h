@@ -158,6 +158,8 @@ private:
     friend class GridTableView;
     void applyColumn(int index);
     void updateFooter();
+    // The model column shows a number column of the dataset (Int32, Int64 or Double).
+    bool isNumberColumn(int modelColumn) const;
     void layoutFooter();
     void applyAutoWidth();
     int rowHeightNeeded(int viewRow, const QList<std::pair<int, int>>& wrappedColumns,

@@ -96,6 +96,8 @@ private slots:
 
     void footerCountAndSums();
     void footerFollowsFilter();
+    void footerSumsInTheOrderShown();
+    void editedTextIsFilteredSortedAndFound();
     void filterValuesAreDistinctSortedAndBounded();
     void filterMenuSetsAndClears();
     void headerFilterButtonFollowsColumnFiltering();
@@ -273,6 +275,67 @@ void TestGrid::footerFollowsFilter()
     QCOMPARE(grid.footerText(u"NETTUTAR"), QStringLiteral("1.000.010,25"));
     grid.clearFilters();
     QCOMPARE(grid.footerText(u"KOD"), QStringLiteral("4"));
+}
+
+// Floating-point sums depend on the order of the additions: 1e16 + 1 - 1e16 is 0, 1e16 - 1e16 + 1 is 1.
+// Without a filter the footer adds the dataset's rows in their order (sorted or not); with one, the
+// rows in the order shown.
+void TestGrid::footerSumsInTheOrderShown()
+{
+    MemDataset data;
+    data.setLocale(kTurkish);
+    data.setColumns({{QStringLiteral("KOD"), FieldType::Text}, {QStringLiteral("TUTAR"), FieldType::Double}});
+    data.appendRow({QStringLiteral("A"), 1e16});
+    data.appendRow({QStringLiteral("C"), 1.0});
+    data.appendRow({QStringLiteral("B"), -1e16});
+    VelunGrid grid;
+    grid.setColumns({col(QStringLiteral("KOD")), col(QStringLiteral("TUTAR"))});
+    grid.setFooter({{QStringLiteral("TUTAR"), FooterSummary::Kind::Sum}});
+    grid.setDataset(&data);
+    QCOMPARE(grid.footerText(u"TUTAR"), QStringLiteral("0,00"));
+    grid.view()->sortByColumn(0, Qt::AscendingOrder); // shown A, B, C
+    QCOMPARE(grid.sourceRowAt(1), 2);
+    QCOMPARE(grid.footerText(u"TUTAR"), QStringLiteral("0,00"));
+    grid.setColumnFilter(u"KOD", {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    QCOMPARE(grid.rowCount(), 3);
+    QCOMPARE(grid.footerText(u"TUTAR"), QStringLiteral("1,00"));
+    grid.view()->sortByColumn(0, Qt::DescendingOrder); // shown C, B, A
+    QCOMPARE(grid.footerText(u"TUTAR"), QStringLiteral("0,00"));
+    grid.clearFilters();
+    QCOMPARE(grid.footerText(u"TUTAR"), QStringLiteral("0,00"));
+}
+
+// A text cell edited in place (its new bytes stored apart from the old ones) is what the filter
+// values, the filter, the sort and the incremental search see afterwards.
+void TestGrid::editedTextIsFilteredSortedAndFound()
+{
+    MemDataset data;
+    fillBasket(data);
+    VelunGrid grid;
+    grid.setColumns(basketColumns());
+    grid.setFooter({{QStringLiteral("KOD"), FooterSummary::Kind::Count},
+                    {QStringLiteral("NETTUTAR"), FooterSummary::Kind::Sum}});
+    grid.setDataset(&data);
+    QVERIFY(data.locate(u"KOD", QStringLiteral("C-300")));
+    data.edit();
+    data.setFieldValue(u"KOD", QStringLiteral("0-050"));
+    data.setFieldValue(u"ADI", QStringLiteral("Çok uzun yeni bir ad"));
+    data.post();
+    QCOMPARE(grid.filterValues(u"KOD"),
+             QStringList({QStringLiteral("0-050"), QStringLiteral("A-100"), QStringLiteral("B-200")}));
+    grid.setColumnFilter(u"KOD", {QStringLiteral("0-050"), QStringLiteral("B-200")});
+    QCOMPARE(grid.rowCount(), 2);
+    QCOMPARE(grid.footerText(u"NETTUTAR"), QStringLiteral("1.235,00"));
+    grid.clearFilters();
+    grid.view()->sortByColumn(0, Qt::AscendingOrder);
+    QCOMPARE(grid.sourceRowAt(0), 2);
+    QCOMPARE(grid.displayText(grid.sourceRowAt(0), u"ADI"), QStringLiteral("Çok uzun yeni bir ad"));
+    grid.view()->sortByColumn(0, Qt::DescendingOrder);
+    QCOMPARE(grid.sourceRowAt(3), 2);
+    data.first();
+    QVERIFY(!data.locate(u"KOD", QStringLiteral("C-300")));
+    QVERIFY(data.locate(u"ADI", QStringLiteral("Çok uzun yeni bir ad")));
+    QCOMPARE(data.currentRow(), 2);
 }
 
 void TestGrid::filterValuesAreDistinctSortedAndBounded()

@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <functional>
 
 using namespace velun;
 
@@ -74,6 +75,23 @@ private slots:
     void modelBindsColumnsByName();
     void modelFollowsRebuiltColumns();
     void modelSurvivesDatasetDeletion();
+
+    // The cells kept by column.
+    void valueTypesByColumn_data();
+    void valueTypesByColumn();
+    void textEditKeepsItsNeighbours();
+    void nullBitsAcrossAppendsAndEdits();
+    void dateTimeRoundTrip_data();
+    void dateTimeRoundTrip();
+    void refusedRowLeavesEveryColumnAsItWas();
+    void rowsBeyondManyBitmapWords();
+    void sumsAddInTheGivenOrder_data();
+    void sumsAddInTheGivenOrder();
+    void columnTableIsTakenOverWhole();
+    void columnTableThatDoesNotFitIsRefused();
+    void columnLoadEndsAsReaderLoad_data();
+    void columnLoadEndsAsReaderLoad();
+    void readerRowsTakenIntoColumns();
 };
 
 void TstDataset::cursorWalksRowsLikeATable()
@@ -581,6 +599,563 @@ void TstDataset::modelSurvivesDatasetDeletion()
     QCOMPARE(model.dataset(), nullptr);
     QCOMPARE(model.rowCount(), 0);
     QVERIFY(!model.data(model.index(0, 0)).isValid());
+}
+
+// Every column type gives the QVariant type it always gave, through assign, appendRow and edits; null
+// cells are invalid QVariants with an empty display text.
+void TstDataset::valueTypesByColumn_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariant>("in");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("text");
+
+    const auto t = [](FieldType f) { return static_cast<int>(f); };
+    const QDateTime noon(QDate(2025, 12, 9), QTime(12, 0), Qt::UTC);
+    QTest::newRow("text") << t(FieldType::Text) << QVariant(u"Işık Ö"_qs) << QVariant(u"Işık Ö"_qs)
+                          << u"Işık Ö"_qs;
+    QTest::newRow("empty text") << t(FieldType::Text) << QVariant(u""_qs) << QVariant(u""_qs) << QString();
+    QTest::newRow("text from a number")
+        << t(FieldType::Text) << QVariant(12) << QVariant(u"12"_qs) << u"12"_qs;
+    QTest::newRow("int32") << t(FieldType::Int32) << QVariant(-7) << QVariant(-7) << u"-7"_qs;
+    QTest::newRow("int32 from text") << t(FieldType::Int32) << QVariant(u"2147483647"_qs)
+                                     << QVariant(2147483647) << u"2147483647"_qs;
+    QTest::newRow("int64") << t(FieldType::Int64) << QVariant(qlonglong(-9007199254740993LL))
+                           << QVariant(qlonglong(-9007199254740993LL)) << u"-9007199254740993"_qs;
+    QTest::newRow("double") << t(FieldType::Double) << QVariant(-0.5) << QVariant(-0.5) << u"-0,5"_qs;
+    QTest::newRow("double from int") << t(FieldType::Double) << QVariant(3) << QVariant(3.0) << u"3"_qs;
+    QTest::newRow("boolean true") << t(FieldType::Boolean) << QVariant(true) << QVariant(true) << u"Evet"_qs;
+    QTest::newRow("boolean false") << t(FieldType::Boolean) << QVariant(false) << QVariant(false)
+                                   << u"Hayır"_qs;
+    QTest::newRow("date-time") << t(FieldType::DateTime) << QVariant(noon) << QVariant(noon)
+                               << u"9.12.2025 12:00:00"_qs;
+    QTest::newRow("date-time from an OLE number")
+        << t(FieldType::DateTime) << QVariant(46000.5) << QVariant(noon) << u"9.12.2025 12:00:00"_qs;
+    QTest::newRow("blob") << t(FieldType::Blob) << QVariant(QByteArray("\0\xff", 2))
+                          << QVariant(QByteArray("\0\xff", 2)) << u"(BLOB)"_qs;
+    for (const FieldType f : {FieldType::Text, FieldType::Int32, FieldType::Int64, FieldType::Double,
+                              FieldType::Boolean, FieldType::DateTime, FieldType::Blob})
+        QTest::addRow("null %s", qPrintable(fieldTypeName(f)))
+            << t(f) << QVariant() << QVariant() << QString();
+}
+
+void TstDataset::valueTypesByColumn()
+{
+    QFETCH(int, type);
+    QFETCH(QVariant, in);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, text);
+
+    const QList<ColumnDef> columns{{u"A"_qs, FieldType::Int32}, {u"X"_qs, static_cast<FieldType>(type)}};
+    const auto check = [&](const MemDataset& ds, int row) {
+        const QVariant v = ds.value(row, 1);
+        QCOMPARE(v.typeId(), stored.typeId());
+        QCOMPARE(v, stored);
+        QCOMPARE(v.isNull(), stored.isNull());
+        const QString shown = ds.displayText(row, 1);
+        // Dates show in the locale's short form: compare the day with or without its leading zero.
+        if (static_cast<FieldType>(type) == FieldType::DateTime && !text.isEmpty())
+            QVERIFY2(shown == text || shown == u'0' + text, qPrintable(shown));
+        else
+            QCOMPARE(shown, text);
+    };
+
+    MemDataset ds;
+    ds.setLocale(kTurkish);
+    TableData t;
+    t.columns = columns;
+    t.rows = {{1, in}};
+    ds.assign(t);
+    check(ds, 0);
+    ds.appendRow({2, in});
+    check(ds, 1);
+    // Written by an edit over a row that held something else.
+    ds.appendRow({3, QVariant()});
+    ds.edit();
+    ds.setFieldValue(u"X", in);
+    ds.post();
+    check(ds, 2);
+    QCOMPARE(ds.fieldByName(u"X"), stored);
+    // And found again where it is.
+    ds.first();
+    QVERIFY(ds.locate(u"X", in));
+    QCOMPARE(ds.recNo(), 1);
+}
+
+// A text cell edited to a longer, a shorter and an empty text: the cell reads its new text, the cells
+// around it (same column, next rows, other columns) read what they held, and locate finds the new
+// text and no longer the old one.
+void TstDataset::textEditKeepsItsNeighbours()
+{
+    MemDataset ds;
+    ds.assign(basketTable({0, 1, 0, 1}));
+    const QStringList before{u"Parça 100"_qs, u"Parça 101"_qs, u"Parça 102"_qs, u"Parça 103"_qs};
+    const QStringList edits{u"Çok daha uzun bir parça adı: ĞÜŞİÖÇ ğüşıöç"_qs, u"k"_qs, QString(),
+                            u"Parça 100"_qs};
+    QStringList expected = before;
+    for (const QString& e : edits) {
+        QVERIFY(ds.moveTo(1));
+        ds.edit();
+        ds.setFieldValue(u"STOKADI", e);
+        ds.post();
+        expected[1] = e;
+        for (int r = 0; r < ds.rowCount(); ++r) {
+            QCOMPARE(ds.value(r, 1).toString(), expected[r]);
+            QCOMPARE(ds.displayText(r, 1), expected[r]);
+            QCOMPARE(ds.value(r, 0).toInt(), 100 + r);
+        }
+    }
+    // Now rows 0 and 1 both read "Parça 100": the first wins.
+    ds.last();
+    QVERIFY(ds.locate(u"STOKADI", u"Parça 100"_qs));
+    QCOMPARE(ds.currentRow(), 0);
+    QVERIFY(!ds.locate(u"STOKADI", u"Parça 101"_qs));
+    QVERIFY(ds.locate(u"STOKADI", u"Parça 103"_qs));
+    QCOMPARE(ds.currentRow(), 3);
+    // An edit that changes nothing, then a cancel, leave the text as it is.
+    ds.moveTo(2);
+    ds.edit();
+    ds.post();
+    ds.edit();
+    ds.setFieldValue(u"STOKADI", u"vazgeçildi"_qs);
+    ds.cancel();
+    QCOMPARE(ds.value(2, 1).toString(), u"Parça 102"_qs);
+}
+
+// Nulls across the 64-row words of the null bitmap: set by appendRow, by assign, cleared and set again
+// by edits; value, displayText, locate and the sums all see the same cells.
+void TstDataset::nullBitsAcrossAppendsAndEdits()
+{
+    const QList<ColumnDef> columns{
+        {u"N"_qs, FieldType::Int32}, {u"T"_qs, FieldType::Text}, {u"D"_qs, FieldType::Double}};
+    const auto isNullRow = [](int r) { return r % 63 == 0 || r == 64 || r == 127 || r == 128 || r == 199; };
+    TableData t;
+    t.columns = columns;
+    for (int r = 0; r < 200; ++r)
+        t.rows.push_back(isNullRow(r) ? Row{r, QVariant(), QVariant()} : Row{r, u"t%1"_qs.arg(r), r * 0.5});
+
+    MemDataset assigned;
+    assigned.assign(t);
+    MemDataset appended;
+    appended.setColumns(columns);
+    for (const Row& row : t.rows)
+        appended.appendRow(row);
+    for (MemDataset* ds : {&assigned, &appended}) {
+        double sum = 0;
+        for (int r = 0; r < 200; ++r) {
+            QCOMPARE(ds->value(r, 1).isNull(), isNullRow(r));
+            QCOMPARE(ds->value(r, 2).isNull(), isNullRow(r));
+            QCOMPARE(ds->displayText(r, 1).isEmpty(), isNullRow(r));
+            QCOMPARE(ds->value(r, 0).toInt(), r); // the column without nulls has none
+            sum += ds->value(r, 2).toDouble();
+        }
+        QCOMPARE(ds->sumRows(2, nullptr, 200), sum);
+        ds->last();
+        QVERIFY(ds->locate(u"T", QVariant()));
+        QCOMPARE(ds->currentRow(), 0);
+    }
+
+    // Edits across word boundaries: a null becomes a value and a value becomes null; every other cell
+    // keeps its state.
+    MemDataset& ds = appended;
+    std::vector<bool> nullNow(200);
+    for (int r = 0; r < 200; ++r)
+        nullNow[static_cast<size_t>(r)] = isNullRow(r);
+    for (const int r : {63, 64, 65, 127, 128, 199}) {
+        QVERIFY(ds.moveTo(r));
+        const bool wasNull = nullNow[static_cast<size_t>(r)];
+        ds.edit();
+        ds.setFieldValue(u"T", wasNull ? QVariant(u"yeni %1"_qs.arg(r)) : QVariant());
+        ds.setFieldValue(u"D", wasNull ? QVariant(1.25) : QVariant());
+        ds.post();
+        nullNow[static_cast<size_t>(r)] = !wasNull;
+        for (int k = 0; k < 200; ++k) {
+            QCOMPARE(ds.value(k, 1).isNull(), nullNow[static_cast<size_t>(k)]);
+            QCOMPARE(ds.value(k, 2).isNull(), nullNow[static_cast<size_t>(k)]);
+        }
+        if (wasNull)
+            QCOMPARE(ds.value(r, 1).toString(), u"yeni %1"_qs.arg(r));
+    }
+    ds.first();
+    QVERIFY(ds.locate(u"T", u"yeni 64"_qs));
+    QCOMPARE(ds.currentRow(), 64);
+    QVERIFY(ds.locate(u"D", QVariant()));
+    QCOMPARE(ds.currentRow(), 0);
+    QVERIFY(ds.moveTo(0));
+    QVERIFY(ds.locate(u"N", 65));
+    // A row appended after the edits starts with clean bits.
+    ds.appendRow({200, u"son"_qs, 2.0});
+    QVERIFY(!ds.value(200, 1).isNull());
+    ds.appendRow({201, QVariant(), QVariant()});
+    QVERIFY(ds.value(201, 1).isNull());
+    QVERIFY(!ds.value(200, 2).isNull());
+}
+
+// Date-times are kept as milliseconds of wall-clock time: every date goes in and comes back as the
+// same UTC-tagged QDateTime, including dates before the OLE epoch (1899-12-30), whose OLE numbers are
+// negative with a positive fraction.
+void TstDataset::dateTimeRoundTrip_data()
+{
+    QTest::addColumn<QVariant>("in");
+    QTest::addColumn<QDateTime>("expected");
+
+    const auto utc = [](int y, int mo, int d, int h = 0, int mi = 0, int s = 0, int ms = 0) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::UTC);
+    };
+    QTest::newRow("the epoch") << QVariant(utc(1899, 12, 30)) << utc(1899, 12, 30);
+    QTest::newRow("OLE 0") << QVariant(0.0) << utc(1899, 12, 30);
+    QTest::newRow("a day before the epoch, 06:00") << QVariant(utc(1899, 12, 29, 6)) << utc(1899, 12, 29, 6);
+    QTest::newRow("OLE -1.25") << QVariant(-1.25) << utc(1899, 12, 29, 6);
+    QTest::newRow("OLE -0.5 (noon of the epoch day)") << QVariant(-0.5) << utc(1899, 12, 30, 12);
+    QTest::newRow("1800") << QVariant(utc(1800, 1, 1, 23, 59, 59)) << utc(1800, 1, 1, 23, 59, 59);
+    QTest::newRow("milliseconds") << QVariant(utc(2026, 12, 13, 11, 22, 33, 444))
+                                  << utc(2026, 12, 13, 11, 22, 33, 444);
+    QTest::newRow("OLE afternoon") << QVariant(46000.75) << utc(2025, 12, 9, 18);
+    QTest::newRow("leap day") << QVariant(utc(2024, 2, 29, 0, 0, 1)) << utc(2024, 2, 29, 0, 0, 1);
+    QTest::newRow("far future") << QVariant(utc(9999, 12, 31, 23, 59, 59, 999))
+                                << utc(9999, 12, 31, 23, 59, 59, 999);
+}
+
+void TstDataset::dateTimeRoundTrip()
+{
+    QFETCH(QVariant, in);
+    QFETCH(QDateTime, expected);
+
+    const QList<ColumnDef> columns{{u"T"_qs, FieldType::DateTime}};
+    MemDataset ds;
+    TableData t;
+    t.columns = columns;
+    t.rows = {{QVariant()}, {in}};
+    ds.assign(t);
+    QCOMPARE(ds.value(1, 0).typeId(), QMetaType::QDateTime);
+    QCOMPARE(ds.value(1, 0).toDateTime(), expected);
+    QCOMPARE(ds.value(1, 0).toDateTime().timeSpec(), Qt::UTC);
+    // As the reply decoder gives it, and through the OLE number the wire carries.
+    const double ole = dateTimeToOle(expected);
+    QCOMPARE(oleToDateTime(ole), expected);
+    MemDataset fromWire;
+    TableData w;
+    w.columns = columns;
+    w.rows = {{ole}};
+    fromWire.assign(w);
+    QCOMPARE(fromWire.value(0, 0).toDateTime(), expected);
+    // Found by the date and by its OLE number.
+    QVERIFY(ds.locate(u"T", expected));
+    QCOMPARE(ds.currentRow(), 1);
+    ds.first();
+    QVERIFY(ds.locate(u"T", ole));
+    QCOMPARE(ds.currentRow(), 1);
+    // Written by an edit.
+    ds.first();
+    ds.edit();
+    ds.setFieldValue(u"T", in);
+    ds.post();
+    QCOMPARE(ds.value(0, 0).toDateTime(), expected);
+    QCOMPARE(ds.displayText(0, 0), ds.displayText(1, 0));
+}
+
+// A row with a cell its column refuses appends nothing, even when the refused cell is the last one:
+// every column keeps its length, so the next row lands in the same row everywhere.
+void TstDataset::refusedRowLeavesEveryColumnAsItWas()
+{
+    MemDataset ds;
+    ds.assign(basketTable({0, 1}));
+    QSignalSpy appended(&ds, &MemDataset::rowsAppended);
+    try {
+        ds.appendRow({7, u"yeni"_qs, 1, u"yüz"_qs});
+        QFAIL("the row was taken");
+    } catch (const DatasetError& e) {
+        QVERIFY2(e.message().startsWith(u"TUTAR alanına uygun olmayan değer: "_qs), qPrintable(e.message()));
+    }
+    QCOMPARE(ds.rowCount(), 2);
+    QCOMPARE(appended.count(), 0);
+    ds.appendRow({8, u"sonraki"_qs, 0, 2.5});
+    QCOMPARE(ds.rowCount(), 3);
+    QCOMPARE(ds.value(2, 0).toInt(), 8);
+    QCOMPARE(ds.value(2, 1).toString(), u"sonraki"_qs);
+    QCOMPARE(ds.value(2, 2).toInt(), 0);
+    QCOMPARE(ds.value(2, 3).toDouble(), 2.5);
+    QCOMPARE(ds.recNo(), 3);
+
+    // An insert whose buffer holds a refused cell is refused at setFieldValue, and post adds nothing else.
+    ds.append();
+    QVERIFY_THROWS_EXCEPTION(DatasetError, ds.setFieldValue(u"SIRANO", u"yüz"_qs));
+    ds.setFieldValue(u"SIRANO", 9);
+    ds.post();
+    QCOMPARE(ds.rowCount(), 4);
+    QVERIFY(ds.value(3, 1).isNull());
+}
+
+// More rows than any small buffer holds (past 65,536 and many bitmap words), appended one by one with
+// notifications off: the first, a middle and the last rows read back, locate finds the last row, and
+// the sum equals the row-by-row sum of the values.
+void TstDataset::rowsBeyondManyBitmapWords()
+{
+    const int rows = 70001;
+    MemDataset ds;
+    ds.setColumns({{u"NO"_qs, FieldType::Int64}, {u"AD"_qs, FieldType::Text}, {u"F"_qs, FieldType::Double}});
+    {
+        ControlsDisabled suspended(ds);
+        for (int r = 0; r < rows; ++r)
+            ds.appendRow(
+                {qlonglong(r) * 3, r % 1000 == 999 ? QVariant() : QVariant(u"satır %1"_qs.arg(r)), r * 0.1});
+    }
+    QCOMPARE(ds.rowCount(), rows);
+    double sum = 0;
+    for (int r = 0; r < rows; ++r)
+        sum += ds.value(r, 2).toDouble();
+    QCOMPARE(ds.sumRows(2, nullptr, rows), sum);
+    for (const int r : {0, 999, 65535, 65536, 65537, rows - 1}) {
+        QCOMPARE(ds.value(r, 0).toLongLong(), qlonglong(r) * 3);
+        QCOMPARE(ds.value(r, 1).isNull(), r % 1000 == 999);
+        if (r % 1000 != 999)
+            QCOMPARE(ds.displayText(r, 1), u"satır %1"_qs.arg(r));
+    }
+    ds.first();
+    QVERIFY(ds.locate(u"AD", u"satır %1"_qs.arg(rows - 1)));
+    QCOMPARE(ds.currentRow(), rows - 1);
+    QVERIFY(ds.locate(u"NO", qlonglong(65536) * 3));
+    QCOMPARE(ds.currentRow(), 65536);
+}
+
+// The footer's sums: each column type adds what value().toDouble() gives, nulls add nothing, and the
+// rows are added in exactly the order given (1e16 + 1 - 1e16 is 0, 1e16 - 1e16 + 1 is 1).
+void TstDataset::sumsAddInTheGivenOrder_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QVariantList>("cells");
+    QTest::addColumn<QList<int>>("order");
+    QTest::addColumn<double>("sum");
+
+    const auto t = [](FieldType f) { return static_cast<int>(f); };
+    const QVariantList big{1e16, 1.0, -1e16};
+    QTest::newRow("rows in their order") << t(FieldType::Double) << big << QList<int>{} << 0.0;
+    QTest::newRow("rows as a view orders them") << t(FieldType::Double) << big << QList<int>{0, 2, 1} << 1.0;
+    QTest::newRow("the other way round") << t(FieldType::Double) << big << QList<int>{2, 1, 0} << 0.0;
+    QTest::newRow("some rows") << t(FieldType::Double) << big << QList<int>{1, 1} << 2.0;
+    QTest::newRow("nulls") << t(FieldType::Double) << QVariantList{QVariant(), 0.1, QVariant(), 0.2}
+                           << QList<int>{} << 0.1 + 0.2;
+    QTest::newRow("int32") << t(FieldType::Int32) << QVariantList{2147483647, 1, QVariant()} << QList<int>{}
+                           << 2147483648.0;
+    QTest::newRow("int64 beyond 2^53")
+        << t(FieldType::Int64) << QVariantList{qlonglong(9007199254740993LL), qlonglong(-1)} << QList<int>{}
+        << 9007199254740992.0 - 1.0;
+    QTest::newRow("boolean") << t(FieldType::Boolean) << QVariantList{true, false, true} << QList<int>{}
+                             << 2.0;
+    QTest::newRow("text that reads as numbers")
+        << t(FieldType::Text) << QVariantList{u"1.5"_qs, u"abc"_qs, u"2"_qs} << QList<int>{} << 3.5;
+    QTest::newRow("rows outside add nothing")
+        << t(FieldType::Double) << QVariantList{1.5} << QList<int>{0, 5, -1} << 1.5;
+}
+
+void TstDataset::sumsAddInTheGivenOrder()
+{
+    QFETCH(int, type);
+    QFETCH(QVariantList, cells);
+    QFETCH(QList<int>, order);
+    QFETCH(double, sum);
+
+    MemDataset ds;
+    ds.setColumns({{u"X"_qs, static_cast<FieldType>(type)}});
+    for (const QVariant& cell : cells)
+        ds.appendRow({cell});
+    double byValue = 0;
+    if (order.isEmpty()) {
+        for (int r = 0; r < ds.rowCount(); ++r)
+            byValue += ds.value(r, 0).toDouble();
+        QCOMPARE(ds.sumRows(0, nullptr, ds.rowCount()), sum);
+    } else {
+        for (const int r : order)
+            byValue += ds.value(r, 0).toDouble();
+        QCOMPARE(ds.sumRows(0, order.constData(), static_cast<int>(order.size())), sum);
+    }
+    QCOMPARE(byValue, sum);
+    QCOMPARE(ds.sumRows(1, nullptr, ds.rowCount()), 0.0); // no such column
+}
+
+// A table kept by column goes in whole: columns, rows and cells as assign(TableData) gives them, one
+// reset and no appends, the cursor on the first row, the table moved from left empty.
+void TstDataset::columnTableIsTakenOverWhole()
+{
+    const TableData source = basketTable({1, QVariant(), 0});
+    MemDataset byRows;
+    byRows.assign(source);
+
+    MemDataset ds;
+    ds.assign(wideTable(3, 4));
+    ds.last();
+    QSignalSpy resets(&ds, &MemDataset::datasetReset);
+    QSignalSpy appended(&ds, &MemDataset::rowsAppended);
+    ColumnTable table = ColumnTable::fromTableData(source);
+    ds.assign(std::move(table));
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(appended.count(), 0);
+    QCOMPARE(ds.columnDefs(), source.columns);
+    QCOMPARE(ds.rowCount(), 3);
+    QCOMPARE(ds.recNo(), 1);
+    QVERIFY(ds.bof());
+    QCOMPARE(table.rows, 0);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c) {
+            QCOMPARE(ds.value(r, c), byRows.value(r, c));
+            QCOMPARE(ds.value(r, c).typeId(), byRows.value(r, c).typeId());
+        }
+    QCOMPARE(ds.columnIndex(u"tutar"), 3);
+    // Rows can be appended and edited after it.
+    ds.appendRow({200, u"sonra"_qs, 1, 1.0});
+    QCOMPARE(ds.rowCount(), 4);
+    QVERIFY(ds.locate(u"SEC", QVariant()));
+    QCOMPARE(ds.currentRow(), 1);
+}
+
+void TstDataset::columnTableThatDoesNotFitIsRefused()
+{
+    MemDataset ds;
+    ds.assign(basketTable({0, 1}));
+    DatasetModel model;
+    model.setDataset(&ds);
+    QSignalSpy resets(&ds, &MemDataset::datasetReset);
+
+    ColumnTable shortColumn = ColumnTable::fromTableData(basketTable({1, 1}));
+    shortColumn.data[2].i32.pop_back(); // SEC one cell short
+    QVERIFY_THROWS_EXCEPTION(DatasetError, ds.assign(std::move(shortColumn)));
+    QCOMPARE(ds.rowCount(), 0);
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(!ds.controlsDisabled());
+
+    ColumnTable wrongType = ColumnTable::fromTableData(basketTable({1}));
+    wrongType.columns[0].type = FieldType::Int64; // the array is Int32
+    QVERIFY_THROWS_EXCEPTION(DatasetError, ds.assign(std::move(wrongType)));
+    QCOMPARE(ds.rowCount(), 0);
+
+    ColumnTable missingColumn = ColumnTable::fromTableData(basketTable({1}));
+    missingColumn.data.pop_back();
+    QVERIFY_THROWS_EXCEPTION(DatasetError, ds.assign(std::move(missingColumn)));
+
+    // The next good table loads.
+    ds.assign(ColumnTable::fromTableData(basketTable({1, 0, 1})));
+    QCOMPARE(model.rowCount(), 3);
+}
+
+// LoadColumnsIntoDataset ends where LoadReaderIntoDataset ends with the same table: the same cells,
+// cursor (the last row), formats, one reset and no appends, controls on; with and without rows, and
+// on a dataset whose controls were already off.
+void TstDataset::columnLoadEndsAsReaderLoad_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("suspendedAround");
+    QTest::newRow("no rows") << 0 << false;
+    QTest::newRow("one row") << 1 << false;
+    QTest::newRow("rows") << 130 << false;
+    QTest::newRow("rows, controls off around the load") << 130 << true;
+}
+
+void TstDataset::columnLoadEndsAsReaderLoad()
+{
+    QFETCH(int, rows);
+    QFETCH(bool, suspendedAround);
+
+    QVariantList sec;
+    for (int r = 0; r < rows; ++r)
+        sec << (r % 3 == 0 ? QVariant() : QVariant(r % 2));
+    const TableData table = basketTable(sec);
+    struct Outcome
+    {
+        int resets = 0, appended = 0, formats = 0, modelRows = 0, current = 0;
+        bool eof = false, bof = false, disabled = false;
+    };
+    const auto load = [&](MemDataset& ds, const std::function<void()>& run) {
+        ds.assign(wideTable(2, 3));
+        DatasetModel model;
+        model.setDataset(&ds);
+        QSignalSpy resets(&ds, &MemDataset::datasetReset);
+        QSignalSpy appended(&ds, &MemDataset::rowsAppended);
+        QSignalSpy formats(&ds, &MemDataset::displayFormatChanged);
+        if (suspendedAround)
+            ds.DisableControls();
+        run();
+        if (suspendedAround)
+            ds.EnableControls();
+        return Outcome{static_cast<int>(resets.count()),
+                       static_cast<int>(appended.count()),
+                       static_cast<int>(formats.count()),
+                       model.rowCount(),
+                       ds.currentRow(),
+                       ds.eof(),
+                       ds.bof(),
+                       ds.controlsDisabled()};
+    };
+    MemDataset byReader;
+    const Outcome a = load(byReader, [&] {
+        TableReader reader(table);
+        LoadReaderIntoDataset(reader, byReader);
+    });
+    MemDataset byColumns;
+    const Outcome b =
+        load(byColumns, [&] { LoadColumnsIntoDataset(ColumnTable::fromTableData(table), byColumns); });
+
+    QCOMPARE(b.resets, a.resets);
+    QCOMPARE(b.resets, 1);
+    QCOMPARE(b.appended, a.appended);
+    QCOMPARE(b.formats, a.formats);
+    QCOMPARE(b.modelRows, a.modelRows);
+    QCOMPARE(b.modelRows, rows);
+    QCOMPARE(b.current, a.current);
+    QCOMPARE(b.current, rows - 1);
+    QCOMPARE(b.eof, a.eof);
+    QCOMPARE(b.bof, a.bof);
+    QVERIFY(!a.disabled && !b.disabled);
+    QCOMPARE(byColumns.columnDefs(), byReader.columnDefs());
+    for (int c = 0; c < byReader.columnCount(); ++c)
+        QCOMPARE(byColumns.column(c).displayFormat, byReader.column(c).displayFormat);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < byReader.columnCount(); ++c) {
+            QCOMPARE(byColumns.value(r, c), byReader.value(r, c));
+            QCOMPARE(byColumns.displayText(r, c), byReader.displayText(r, c));
+        }
+}
+
+// A reader's rows moved into a column table hold what appendRow would store: rows already of their
+// columns' types, rows that need a conversion, short rows; a cell no column can hold stops it with
+// the dataset's text.
+void TstDataset::readerRowsTakenIntoColumns()
+{
+    TableData t;
+    t.columns = {{u"N"_qs, FieldType::Int32},   {u"AD"_qs, FieldType::Text},    {u"F"_qs, FieldType::Double},
+                 {u"B"_qs, FieldType::Boolean}, {u"T"_qs, FieldType::DateTime}, {u"L"_qs, FieldType::Int64},
+                 {u"X"_qs, FieldType::Blob}};
+    const QDateTime when(QDate(1899, 12, 29), QTime(6, 0), Qt::UTC);
+    t.rows = {{1, u"bir"_qs, 1.5, true, when, qlonglong(1) << 40, QByteArray("ab")},
+              {QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+              {u"3"_qs, 3, 3, 0, -1.25, 7, QByteArray()},
+              {4, u"kısa"_qs}};
+    MemDataset byRows;
+    byRows.setColumns(t.columns);
+    for (const Row& r : t.rows)
+        byRows.appendRow(r);
+
+    TableReader reader(t);
+    MemDataset ds;
+    ds.assign(TakeColumns(reader));
+    QVERIFY(!reader.next());
+    QCOMPARE(ds.rowCount(), byRows.rowCount());
+    for (int r = 0; r < ds.rowCount(); ++r)
+        for (int c = 0; c < ds.columnCount(); ++c) {
+            QCOMPARE(ds.value(r, c), byRows.value(r, c));
+            QCOMPARE(ds.value(r, c).typeId(), byRows.value(r, c).typeId());
+        }
+    QCOMPARE(ds.value(2, 4).toDateTime(), when);
+
+    TableData bad = t;
+    bad.rows.push_back({u"beş"_qs});
+    TableReader refused(bad);
+    try {
+        TakeColumns(refused);
+        QFAIL("the table was taken");
+    } catch (const DatasetError& e) {
+        QVERIFY2(e.message().startsWith(u"N alanına uygun olmayan değer: "_qs), qPrintable(e.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TstDataset)
