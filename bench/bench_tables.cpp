@@ -10,11 +10,14 @@
 #include "appserver/dispatcher.h"
 #include "appserver/serverthread.h"
 #include "appserver/store/openstore.h"
+#include "appserver/store/rowcursor.h"
 #include "appserver/store/sqlite/sqlitestore.h"
 #include "bench/benchutil.h"
 #include "server/connection.h"
 #include "server/dataset.h"
 #include "server/protocol/json.h"
+#include "server/protocol/replydecoder.h"
+#include "server/protocol/tabletext.h"
 #include "server/protocol/wire.h"
 #include "server/resultvalues.h"
 #include "server/servermethods1client.h"
@@ -129,7 +132,7 @@ TableData readAll(QSqlDatabase db, const QList<ColumnDef>& columns)
 // the table methods do it. Everything the server does to produce the table is here, in one place.
 void answerWithBenchRows(SqlStore& store, const QList<ColumnDef>& columns, appserver::Reply& reply)
 {
-    reply.result(wire::table(readAll(store.connection(), columns)));
+    reply.table(store.selectTable(QStringLiteral("SELECT * FROM bench_rows"), {}, columns));
 }
 
 // Every cell of bench_rows read through the SQLite C API (no Qt); returns the bytes and numbers seen.
@@ -276,24 +279,42 @@ int main(int argc, char** argv)
             postgres ? bench::medianMs(runs, [&] { (void)readAll(postgres->connection(), source.columns); })
                      : -1;
 
-        const TableData once = readAll(sqlite.connection(), source.columns);
+        // The stages as the program runs them: the store's rows written straight into the reply's
+        // text, read by the client straight into columns, moved into the dataset whole.
+        const QString select = QStringLiteral("SELECT * FROM bench_rows");
         QByteArray payload;
-        const double encode = bench::medianMs(runs, [&] {
-            std::vector<wire::OrdinalValue> values;
-            values.push_back({2, wire::table(once)});
-            payload = json::write(wire::makeReply(std::move(values)));
+        const double storeToText = bench::medianMs(runs, [&] {
+            wire::EncodedValue encoded = appserver::store::writeStoreTable(
+                2, wire::Kind::Table, sqlite.selectTable(select, {}, source.columns));
+            QByteArray text = QByteArrayLiteral("{\"values\":[");
+            text.reserve(static_cast<qsizetype>(encoded.size) + 16);
+            for (const QByteArray& piece : encoded.pieces)
+                text += piece;
+            text += QByteArrayLiteral("]}");
+            payload = std::move(text);
         });
-        TableData decoded;
+        std::vector<wire::FastEntry> entries;
         const double decode = bench::medianMs(runs, [&] {
-            std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(payload));
-            decoded = wire::toTable(values.front().value, wire::Kind::Table);
+            entries.clear();
+            if (!wire::decodeReplyFast(payload, entries) || entries.front().table.rows != rows)
+                std::abort();
         });
         MemDataset filled;
-        const double fillMs = bench::medianMs(runs, [&] {
-            TableReader reader(decoded);
-            LoadReaderIntoDataset(reader, filled);
-        });
+        const double fillMs = bench::medianMs(
+            runs, [&] { LoadColumnsIntoDataset(ColumnTable(entries.front().table), filled); });
+        const double copyMs = bench::medianMs(runs, [&] { (void)ColumnTable(entries.front().table); });
 
+        // The same stages as they ran before: a table of QVariants, a JSON tree each side.
+        const TableData once = readAll(sqlite.connection(), source.columns);
+        const double encodeTree = bench::medianMs(runs, [&] {
+            std::vector<wire::OrdinalValue> values;
+            values.push_back({2, wire::table(once)});
+            (void)json::write(wire::makeReply(std::move(values)));
+        });
+        const double decodeTree = bench::medianMs(runs, [&] {
+            std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(payload));
+            (void)wire::toTable(values.front().value, wire::Kind::Table);
+        });
         const double endToEnd = endToEndMs(sqlite, source.columns, rows, runs);
         const double endToEndPg = postgres ? endToEndMs(*postgres, source.columns, rows, runs) : -1;
 
@@ -304,9 +325,12 @@ int main(int argc, char** argv)
             out << "  store read, Qt SQL into a table (PostgreSQL): " << ms(pgQtRead) << "\n";
             out << "  libpq fetch (PQexec, every cell):             " << ms(libpq) << "\n";
         }
-        out << "  server encode (table -> JSON text):           " << ms(encode) << "\n";
-        out << "  client decode (JSON text -> table):           " << ms(decode) << "\n";
-        out << "  dataset fill (table -> dataset):              " << ms(fillMs) << "\n";
+        out << "  server, store rows -> reply text (SQLite):    " << ms(storeToText) << "\n";
+        out << "  client decode (reply text -> columns):        " << ms(decode) << "\n";
+        out << "  dataset fill (columns moved in):              " << ms(std::max(0.0, fillMs - copyMs))
+            << "\n";
+        out << "  before: table -> JSON tree -> text:           " << ms(encodeTree) << "\n";
+        out << "  before: text -> JSON tree -> table:           " << ms(decodeTree) << "\n";
         out << "  payload:                                      "
             << QString::number(static_cast<double>(payload.size()) / (1024.0 * 1024.0), 'f', 2) << " MB\n";
         out << "  end to end, server on SQLite:                 " << ms(endToEnd) << "\n";

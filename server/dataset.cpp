@@ -708,6 +708,11 @@ ColumnTable TakeColumns(TableReader& reader)
 
 void LoadReaderIntoDataset(TableReader& reader, MemDataset& dataset)
 {
+    // A call's table not yet read from is typed already: it moves into the dataset whole.
+    if (reader.columnTable() && reader.atStart()) {
+        LoadColumnsIntoDataset(reader.takeColumns(), dataset);
+        return;
+    }
     ControlsDisabled suspended(dataset);
     CopyReaderToDataset(reader, dataset);
     SetFloatDisplayFormat(dataset);

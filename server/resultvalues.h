@@ -32,6 +32,8 @@ public:
 
     // Moves to the next row (the first on the first call); false after the last row.
     bool next();
+    // True until next() is first called.
+    bool atStart() const { return m_current < 0; }
     // A cell of the current row; a null QVariant outside the rows or the columns.
     QVariant value(int column) const;
     // The current row's cells (empty outside the rows).

@@ -1095,6 +1095,36 @@ void TstDataset::columnLoadEndsAsReaderLoad()
     const Outcome b =
         load(byColumns, [&] { LoadColumnsIntoDataset(ColumnTable::fromTableData(table), byColumns); });
 
+    // A call's reader holds columns: it is moved in whole, and must end the same way.
+    MemDataset byColumnReader;
+    const Outcome viaReader = load(byColumnReader, [&] {
+        TableReader reader(ColumnTable::fromTableData(table));
+        LoadReaderIntoDataset(reader, byColumnReader);
+        QCOMPARE(reader.rowCount(), 0);
+    });
+    QCOMPARE(viaReader.resets, a.resets);
+    QCOMPARE(viaReader.appended, a.appended);
+    QCOMPARE(viaReader.formats, a.formats);
+    QCOMPARE(viaReader.modelRows, a.modelRows);
+    QCOMPARE(viaReader.current, a.current);
+    QCOMPARE(viaReader.eof, a.eof);
+    QCOMPARE(viaReader.bof, a.bof);
+    QVERIFY(!viaReader.disabled);
+    for (int r = 0; r < rows; ++r)
+        for (int col = 0; col < byReader.columnCount(); ++col)
+            QCOMPARE(byColumnReader.value(r, col), byReader.value(r, col));
+
+    // One already read from copies only the rows still ahead of it.
+    if (rows > 0) {
+        MemDataset rest;
+        TableReader reader(ColumnTable::fromTableData(table));
+        QVERIFY(reader.next());
+        LoadReaderIntoDataset(reader, rest);
+        QCOMPARE(rest.rowCount(), rows - 1);
+        if (rows > 1)
+            QCOMPARE(rest.value(0, 0), byReader.value(1, 0));
+    }
+
     QCOMPARE(b.resets, a.resets);
     QCOMPARE(b.resets, 1);
     QCOMPARE(b.appended, a.appended);
