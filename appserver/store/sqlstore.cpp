@@ -955,6 +955,10 @@ StoreTable SqlStore::catalogueRows(const std::vector<qint64>& numbers)
     for (int i = 0; i < columns.size(); ++i)
         positions.push_back(i);
     const QString array = jsonArray(numbers);
+    QStringList names;
+    if (std::unique_ptr<RowCursor> rows =
+            directRows(statementText(QStringLiteral("items.rows")), {array, array}, names))
+        return StoreTable(std::move(rows), columns, std::move(positions));
     return StoreTable(std::make_unique<QueryCursor>(run(QStringLiteral("items.rows"), {array, array})),
                       columns, std::move(positions));
 }
@@ -1349,9 +1353,37 @@ private:
 };
 } // namespace
 
+std::unique_ptr<RowCursor> SqlStore::directRows(const QString&, const QVariantList&, QStringList&)
+{
+    return nullptr;
+}
+
+namespace {
+std::vector<int> positionsOf(const QStringList& names, const QString& statement,
+                             const QList<ColumnDef>& columns)
+{
+    std::vector<int> index;
+    index.reserve(static_cast<size_t>(columns.size()));
+    for (const ColumnDef& c : columns) {
+        const auto at = std::find_if(names.begin(), names.end(), [&](const QString& n) {
+            return n.compare(c.name, Qt::CaseInsensitive) == 0;
+        });
+        if (at == names.end())
+            throw DatabaseError(QStringLiteral("%1 sorgusunda %2 sütunu yok").arg(statement, c.name));
+        index.push_back(static_cast<int>(at - names.begin()));
+    }
+    return index;
+}
+} // namespace
+
 StoreTable SqlStore::openTable(const QString& name, const QVariantList& binds,
                                const QList<ColumnDef>& columns)
 {
+    QStringList names;
+    if (std::unique_ptr<RowCursor> rows = directRows(statementText(name), binds, names)) {
+        std::vector<int> index = positionsOf(names, name, columns);
+        return StoreTable(std::move(rows), columns, std::move(index));
+    }
     Query q = run(name, binds);
     std::vector<int> index = positionsOf(q.sql().record(), name, columns);
     return StoreTable(std::make_unique<QueryCursor>(std::move(q)), columns, std::move(index));
@@ -1360,6 +1392,11 @@ StoreTable SqlStore::openTable(const QString& name, const QVariantList& binds,
 StoreTable SqlStore::selectTable(const QString& sql, const QVariantList& binds,
                                  const QList<ColumnDef>& columns)
 {
+    QStringList names;
+    if (std::unique_ptr<RowCursor> rows = directRows(sql, binds, names)) {
+        std::vector<int> index = positionsOf(names, sql, columns);
+        return StoreTable(std::move(rows), columns, std::move(index));
+    }
     QSqlQuery q = runOnce(sql, binds);
     std::vector<int> index = positionsOf(q.record(), sql, columns);
     return StoreTable(std::make_unique<OnceCursor>(std::move(q)), columns, std::move(index));

@@ -237,6 +237,11 @@ protected:
     virtual void runMigrationScript(const QString& script);
     // The statements of this backend besides the common ones.
     virtual std::vector<StatementEntry> ownStatements() const { return {}; }
+    // The rows of `sql` through this backend's own cursor (faster than the Qt driver's, with the same
+    // values), `names` set to its result columns' names as QSqlRecord names them; nullptr: read
+    // through the Qt driver.
+    virtual std::unique_ptr<RowCursor> directRows(const QString& sql, const QVariantList& binds,
+                                                  QStringList& names);
 
     // ---- what a backend uses --------------------------------------------------------------------
 

@@ -223,6 +223,18 @@ private slots:
         }
         for (const QVariantList& r : rows)
             exec(db, QStringLiteral("INSERT INTO odd_cells VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"), r);
+        if (sqlite) {
+            // Bytes that are no UTF-8 in text columns (an overlong form, a lone byte, a surrogate), and
+            // a text beginning with a byte order mark.
+            QSqlQuery odd(db);
+            QVERIFY(odd.exec(QStringLiteral(
+                "INSERT INTO odd_cells (n, i, r, t, d, dt) VALUES (14, CAST(X'41FF42' AS TEXT), "
+                "CAST(X'C0AF' AS TEXT), CAST(X'41EDA08042' AS TEXT), CAST(X'F4908080' AS TEXT), "
+                "CAST(X'EFBBBF32303235' AS TEXT))")));
+            QVERIFY(odd.exec(
+                QStringLiteral("INSERT INTO odd_cells (n, t) VALUES (15, CAST(X'EFBBBF41' AS TEXT))")));
+            rows.resize(rows.size() + 2);
+        }
 
         const QStringList sources = {u"i"_qs, u"r"_qs, u"t"_qs,  u"d"_qs,
                                      u"b"_qs, u"f"_qs, u"dt"_qs, u"ts"_qs};

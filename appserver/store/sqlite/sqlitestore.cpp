@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <limits>
 #include <sqlite3.h>
 #include <string>
 #include <string_view>
@@ -79,6 +80,149 @@ void hasWordsFunction(sqlite3_context* context, int, sqlite3_value** argv)
     sqlite3_result_int(context, 1);
 }
 
+sqlite3* handleOf(QSqlDatabase& db)
+{
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        throw DatabaseError(QStringLiteral("SQLite bağlantısına erişilemedi"));
+    return *static_cast<sqlite3* const*>(handle.constData());
+}
+
+// Whether the bytes are UTF-8 that a QString reads and writes back unchanged: no overlong forms, no
+// surrogates, nothing past U+10FFFF.
+bool strictUtf8(const unsigned char* s, int n)
+{
+    int i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int len;
+        unsigned cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (int k = 1; k < len; ++k) {
+            const unsigned char cc = s[i + k];
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+// The rows of a statement read with the SQLite C API on the connection's own handle: each value as
+// the Qt driver gives it, the common cells written without a QVariant. The statement is finalized
+// with the cursor, within the call that opened it, so none is left when the connection closes.
+class SqliteRows final : public RowCursor
+{
+public:
+    explicit SqliteRows(sqlite3_stmt* statement) : m_statement(statement) {}
+    ~SqliteRows() override { sqlite3_finalize(m_statement); }
+    SqliteRows(const SqliteRows&) = delete;
+    SqliteRows& operator=(const SqliteRows&) = delete;
+
+    bool next() override
+    {
+        if (m_done)
+            return false;
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_done = true;
+        if (rc == SQLITE_DONE)
+            return false;
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(m_statement))));
+    }
+
+    QVariant value(int i) const override
+    {
+        switch (sqlite3_column_type(m_statement, i)) {
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(m_statement, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_statement, i));
+        case SQLITE_NULL:
+            return QVariant(QMetaType::fromType<QString>());
+        case SQLITE_BLOB: {
+            const char* bytes = static_cast<const char*>(sqlite3_column_blob(m_statement, i));
+            return QVariant(QByteArray(bytes, sqlite3_column_bytes(m_statement, i)));
+        }
+        default: {
+            const auto* text = static_cast<const QChar*>(sqlite3_column_text16(m_statement, i));
+            return QVariant(QString(text, sqlite3_column_bytes16(m_statement, i) / 2));
+        }
+        }
+    }
+
+    void writeCell(int i, FieldType type, wire::TableTextWriter& out) const override
+    {
+        switch (sqlite3_column_type(m_statement, i)) {
+        case SQLITE_NULL:
+            return out.null();
+        case SQLITE_INTEGER: {
+            const qint64 v = sqlite3_column_int64(m_statement, i);
+            switch (type) {
+            case FieldType::Int64:
+                return out.int64(v);
+            case FieldType::Int32:
+                if (v >= std::numeric_limits<int>::min() && v <= std::numeric_limits<int>::max())
+                    return out.int64(v);
+                break;
+            case FieldType::Double:
+                return out.dbl(static_cast<double>(v));
+            case FieldType::Boolean:
+                return out.boolean(v != 0);
+            default:
+                break;
+            }
+            break;
+        }
+        case SQLITE_FLOAT:
+            if (type == FieldType::Double)
+                return out.dbl(sqlite3_column_double(m_statement, i));
+            break;
+        case SQLITE_TEXT:
+            if (type == FieldType::Text) {
+                const unsigned char* text = sqlite3_column_text(m_statement, i);
+                const int n = sqlite3_column_bytes(m_statement, i);
+                if (strictUtf8(text, n))
+                    return out.text(
+                        std::string_view(reinterpret_cast<const char*>(text), static_cast<size_t>(n)));
+            }
+            break;
+        case SQLITE_BLOB:
+            if (type == FieldType::Blob)
+                return out.blob(QByteArrayView(static_cast<const char*>(sqlite3_column_blob(m_statement, i)),
+                                               sqlite3_column_bytes(m_statement, i)));
+            break;
+        }
+        writeConvertedCell(value(i), type, out);
+    }
+
+private:
+    sqlite3_stmt* m_statement;
+    bool m_done = false;
+};
+
 void registerFunctions(QSqlDatabase& db)
 {
     const QVariant handle = db.driver()->handle();
@@ -147,6 +291,59 @@ SqliteStore::SqliteStore(QString path) : SqlStore(QStringLiteral("QSQLITE"), std
 void SqliteStore::prepareConnection(QSqlDatabase& db)
 {
     db.setDatabaseName(location());
+}
+
+std::unique_ptr<RowCursor> SqliteStore::directRows(const QString& sql, const QVariantList& binds,
+                                                   QStringList& names)
+{
+    // Only binds the Qt driver binds the same way; anything else is read through it.
+    for (const QVariant& b : binds) {
+        switch (b.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Double:
+        case QMetaType::QString:
+            break;
+        default:
+            return nullptr;
+        }
+    }
+    QSqlDatabase db = connection();
+    sqlite3* handle = handleOf(db);
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, text.constData(), static_cast<int>(text.size()), &statement, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+    auto rows = std::make_unique<SqliteRows>(statement);
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& b = binds[i];
+        int rc;
+        if (b.isNull() || (b.typeId() == QMetaType::QString && b.toString().isNull())) {
+            rc = sqlite3_bind_null(statement, i + 1);
+        } else if (b.typeId() == QMetaType::QString) {
+            const QByteArray u = b.toString().toUtf8();
+            rc = sqlite3_bind_text(statement, i + 1, u.constData(), static_cast<int>(u.size()),
+                                   SQLITE_TRANSIENT);
+        } else if (b.typeId() == QMetaType::Double) {
+            rc = sqlite3_bind_double(statement, i + 1, b.toDouble());
+        } else {
+            rc = sqlite3_bind_int64(statement, i + 1, b.toLongLong());
+        }
+        if (rc != SQLITE_OK)
+            throw DatabaseError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+    names.clear();
+    const int count = sqlite3_column_count(statement);
+    for (int i = 0; i < count; ++i) {
+        // As the Qt driver names its fields: quotes removed, a table's prefix dropped.
+        QString name = QString::fromUtf8(sqlite3_column_name(statement, i)).remove(u'"');
+        names << name.mid(name.lastIndexOf(u'.') + 1);
+    }
+    return rows;
 }
 
 void SqliteStore::setUpConnection(QSqlDatabase& db)

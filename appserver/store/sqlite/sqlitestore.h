@@ -33,6 +33,8 @@ protected:
     void writeSchemaVersion(int version) override;
     std::vector<Migration> migrations() const override;
     std::vector<StatementEntry> ownStatements() const override;
+    std::unique_ptr<RowCursor> directRows(const QString& sql, const QVariantList& binds,
+                                          QStringList& names) override;
 
 private:
     void fillSearchIndex();
