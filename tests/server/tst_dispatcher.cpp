@@ -276,107 +276,7 @@ private slots:
 
     // Every table method of the demo store answers with the bytes the tree path gave for the same
     // rows: the table written from the store's rows, spliced into the reply, changes nothing on the wire.
-    void tableRepliesAreTheTreeBytes()
-    {
-        using appserver::store::collect;
-        appserver::store::SqlStore& store = m_server->database();
-        const int customer = appserver::kDemoDealerCustomer;
-        const auto first = [&](const QString& sql) {
-            return test::scalar(store.connection(), sql, {customer}).toInt();
-        };
-        const int order = first(QStringLiteral("SELECT MIN(IDNO) FROM siparisler WHERE CARINO = ?"));
-        const int invoice = first(QStringLiteral("SELECT MIN(h.IDNO) FROM cari_hareketler h JOIN faturalar f "
-                                                 "ON f.IDNO = h.IDNO WHERE h.CARINO = ?"));
-        const int collection = first(QStringLiteral("SELECT MAX(IDNO) FROM cari_hareketler WHERE CARINO = ? "
-                                                    "AND TURADI IN ('Tahsilat', 'Tediye')"));
-        QVERIFY(order > 0 && invoice > 0 && collection > 0);
-        TSonucBilgisi rep;
-        rep.setBILGISAYARID(appserver::kDemoRepMachine);
-        const json::Value repRecord = wire::record(records::toJson(rep));
-        // The customers of a selection reply, in its order.
-        const auto customersOf = [](const TableData& reply) {
-            std::vector<int> out;
-            for (const Row& r : reply.rows)
-                out.push_back(r[static_cast<size_t>(reply.columnIndex(u"CARINO"))].toInt());
-            return out;
-        };
-
-        // The dealer's terms for the item lists, as the handlers find them.
-        appserver::CustomerTerms dealer;
-        dealer.discount = store.customerDiscount(customer).value_or(0);
-        appserver::CustomerTerms newItems = dealer;
-        newItems.campaignPrices = !store.customerWithoutCampaignPrices(customer);
-        TSonucBilgisi dealerLogin = test::loginRecord(*m_server);
-        dealerLogin.setCARINO(customer);
-        appserver::CustomerTerms search = dealer;
-        search.campaignPrices = store.machineUser(dealerLogin.BILGISAYARID())->seesCampaignPrices();
-
-        struct Case
-        {
-            QString method;
-            json::Array params;
-            // The table as the handler built it before, from the store, given the reply's columns and rows.
-            std::function<TableData(const QList<ColumnDef>&, const TableData&)> before;
-            bool rowsExpected = true;
-        };
-        using Cols = const QList<ColumnDef>&;
-        using Sent = const TableData&;
-        const std::vector<Case> cases = {
-            {u"SepetVerVelun"_qs,
-             {wire::int32(customer)},
-             [&](Cols c, Sent) { return collect(store.basketLines(customer, c)); },
-             false},
-            {u"TeslimVer"_qs, {}, [&](Cols c, Sent) { return collect(store.deliveryOptions(c)); }},
-            {u"KargoVer"_qs, {}, [&](Cols c, Sent) { return collect(store.cargoKinds(c)); }},
-            {u"KargolarVer"_qs,
-             {wire::int32(1)},
-             [&](Cols c, Sent) { return collect(store.cargoFirms(1, c)); }},
-            {u"OncekiSiparisler2"_qs,
-             {wire::int32(customer)},
-             [&](Cols c, Sent) { return collect(store.orderList(customer, c)); }},
-            {u"SiparisAyrintisi"_qs,
-             {wire::int32(customer), wire::int32(order)},
-             [&](Cols c, Sent) { return collect(store.orderLines(order, c)); }},
-            {u"TumSiparislerVer"_qs,
-             {wire::int32(customer), wire::int32(0)},
-             [&](Cols c, Sent) { return collect(store.customerOrderLines(customer, 0, c)); }},
-            {u"BakiyelerVer"_qs,
-             {wire::int32(customer)},
-             [&](Cols c, Sent) { return collect(store.openOrderLines(customer, c)); },
-             false},
-            {u"CariEkstreVer"_qs,
-             {wire::int32(customer)},
-             [&](Cols c, Sent) { return statementAsBefore(collect(store.accountStatement(customer, c))); }},
-            {u"FaturaGetir"_qs,
-             {wire::int32(customer), wire::int32(invoice)},
-             [&](Cols c, Sent) { return collect(store.invoiceLines(customer, invoice, c)); }},
-            {u"Tahsilat"_qs,
-             {wire::int32(collection)},
-             [&](Cols c, Sent) { return collectionAsBefore(collect(store.collectionRows(collection, c))); }},
-            {u"CariAra"_qs,
-             {repRecord, wire::text(QString())},
-             [&](Cols c, Sent sent) { return selectionAsBefore(store, c, customersOf(sent)); }},
-            {u"CariSepetVer"_qs,
-             {repRecord, wire::int32(2)},
-             [&](Cols c, Sent sent) { return selectionAsBefore(store, c, customersOf(sent)); },
-             false},
-        };
-        for (const Case& c : cases) {
-            const QByteArray reply = m_server->dispatcher().handle(request(c.method, c.params));
-            QVERIFY2(errorClassOf(reply).isEmpty(), qPrintable(c.method + u": "_qs + errorMessageOf(reply)));
-            const MethodSignature* sig = findMethod(c.method);
-            const std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(reply));
-            QCOMPARE(values.size(), size_t(1));
-            const TableData sent = wire::toTable(values[0].value, wireKindOf(sig->result));
-            QVERIFY2(!c.rowsExpected || !sent.rows.empty(), qPrintable(c.method));
-            QCOMPARE(reply, treeReplyOf(c.method, c.before(sent.columns, sent)));
-            // Through the wire server as well: the frame's pieces make the same payload.
-            RawClient client(m_server->port());
-            QVERIFY(client.connected());
-            client.send(request(c.method, c.params));
-            QCOMPARE(client.receive(), reply);
-        }
-    }
+    void tableRepliesAreTheTreeBytes();
     void cleanupTestCase() { m_server.reset(); }
 
     void badRequestsGetErrorReplies_data()
@@ -538,6 +438,117 @@ private slots:
             QCOMPARE(g, 5);
     }
 };
+
+void TestDispatcher::tableRepliesAreTheTreeBytes()
+{
+    using appserver::store::collect;
+    appserver::store::SqlStore& store = m_server->database();
+    const int customer = appserver::kDemoDealerCustomer;
+    const auto first = [&](const QString& sql) {
+        return test::scalar(store.connection(), sql, {customer}).toInt();
+    };
+    const int order = first(QStringLiteral("SELECT MIN(IDNO) FROM siparisler WHERE CARINO = ?"));
+    const int invoice = first(QStringLiteral("SELECT MIN(h.IDNO) FROM cari_hareketler h JOIN faturalar f "
+                                             "ON f.IDNO = h.IDNO WHERE h.CARINO = ?"));
+    const int collection = first(QStringLiteral("SELECT MAX(IDNO) FROM cari_hareketler WHERE CARINO = ? "
+                                                "AND TURADI IN ('Tahsilat', 'Tediye')"));
+    QVERIFY(order > 0 && invoice > 0 && collection > 0);
+    TSonucBilgisi rep;
+    rep.setBILGISAYARID(appserver::kDemoRepMachine);
+    const json::Value repRecord = wire::record(records::toJson(rep));
+    // The customers of a selection reply, in its order.
+    const auto customersOf = [](const TableData& reply) {
+        std::vector<int> out;
+        for (const Row& r : reply.rows)
+            out.push_back(r[static_cast<size_t>(reply.columnIndex(u"CARINO"))].toInt());
+        return out;
+    };
+
+    // The dealer's terms for the item lists, as the handlers find them.
+    appserver::CustomerTerms dealer;
+    dealer.discount = store.customerDiscount(customer).value_or(0);
+    appserver::CustomerTerms newItems = dealer;
+    newItems.campaignPrices = !store.customerWithoutCampaignPrices(customer);
+    TSonucBilgisi dealerLogin = test::loginRecord(*m_server);
+    dealerLogin.setCARINO(customer);
+    appserver::CustomerTerms search = dealer;
+    search.campaignPrices = store.machineUser(dealerLogin.BILGISAYARID())->seesCampaignPrices();
+    appserver::CustomerTerms campaignItems = dealer;
+    campaignItems.campaignPrices = true;
+
+    struct Case
+    {
+        QString method;
+        json::Array params;
+        // The table as the handler built it before, from the store, given the reply's columns and rows.
+        std::function<TableData(const QList<ColumnDef>&, const TableData&)> before;
+        bool rowsExpected = true;
+    };
+    using Cols = const QList<ColumnDef>&;
+    using Sent = const TableData&;
+    const std::vector<Case> cases = {
+        {u"SepetVerVelun"_qs,
+         {wire::int32(customer)},
+         [&](Cols c, Sent) { return collect(store.basketLines(customer, c)); },
+         false},
+        {u"TeslimVer"_qs, {}, [&](Cols c, Sent) { return collect(store.deliveryOptions(c)); }},
+        {u"KargoVer"_qs, {}, [&](Cols c, Sent) { return collect(store.cargoKinds(c)); }},
+        {u"KargolarVer"_qs, {wire::int32(1)}, [&](Cols c, Sent) { return collect(store.cargoFirms(1, c)); }},
+        {u"OncekiSiparisler2"_qs,
+         {wire::int32(customer)},
+         [&](Cols c, Sent) { return collect(store.orderList(customer, c)); }},
+        {u"SiparisAyrintisi"_qs,
+         {wire::int32(customer), wire::int32(order)},
+         [&](Cols c, Sent) { return collect(store.orderLines(order, c)); }},
+        {u"TumSiparislerVer"_qs,
+         {wire::int32(customer), wire::int32(0)},
+         [&](Cols c, Sent) { return collect(store.customerOrderLines(customer, 0, c)); }},
+        {u"BakiyelerVer"_qs,
+         {wire::int32(customer)},
+         [&](Cols c, Sent) { return collect(store.openOrderLines(customer, c)); },
+         false},
+        {u"CariEkstreVer"_qs,
+         {wire::int32(customer)},
+         [&](Cols c, Sent) { return statementAsBefore(collect(store.accountStatement(customer, c))); }},
+        {u"FaturaGetir"_qs,
+         {wire::int32(customer), wire::int32(invoice)},
+         [&](Cols c, Sent) { return collect(store.invoiceLines(customer, invoice, c)); }},
+        {u"Tahsilat"_qs,
+         {wire::int32(collection)},
+         [&](Cols c, Sent) { return collectionAsBefore(collect(store.collectionRows(collection, c))); }},
+        {u"CariAra"_qs,
+         {repRecord, wire::text(QString())},
+         [&](Cols c, Sent sent) { return selectionAsBefore(store, c, customersOf(sent)); }},
+        {u"CariSepetVer"_qs,
+         {repRecord, wire::int32(2)},
+         [&](Cols c, Sent sent) { return selectionAsBefore(store, c, customersOf(sent)); },
+         false},
+        {u"VelunStokAra"_qs,
+         {wire::text(u"FREN"_qs), wire::record(records::toJson(dealerLogin))},
+         [&](Cols c, Sent sent) { return itemsAsBefore(store, c, sent, search, false); }},
+        {u"YenilerVer"_qs,
+         {wire::int32(customer)},
+         [&](Cols c, Sent sent) { return itemsAsBefore(store, c, sent, newItems, false); }},
+        {u"KampanyaliVer"_qs,
+         {wire::int32(customer), wire::int32(2)},
+         [&](Cols c, Sent sent) { return itemsAsBefore(store, c, sent, campaignItems, true); }},
+    };
+    for (const Case& c : cases) {
+        const QByteArray reply = m_server->dispatcher().handle(request(c.method, c.params));
+        QVERIFY2(errorClassOf(reply).isEmpty(), qPrintable(c.method + u": "_qs + errorMessageOf(reply)));
+        const MethodSignature* sig = findMethod(c.method);
+        const std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(reply));
+        QCOMPARE(values.size(), size_t(1));
+        const TableData sent = wire::toTable(values[0].value, wireKindOf(sig->result));
+        QVERIFY2(!c.rowsExpected || !sent.rows.empty(), qPrintable(c.method));
+        QCOMPARE(reply, treeReplyOf(c.method, c.before(sent.columns, sent)));
+        // Through the wire server as well: the frame's pieces make the same payload.
+        RawClient client(m_server->port());
+        QVERIFY(client.connected());
+        client.send(request(c.method, c.params));
+        QCOMPARE(client.receive(), reply);
+    }
+}
 
 QTEST_GUILESS_MAIN(TestDispatcher)
 #include "tst_dispatcher.moc"
