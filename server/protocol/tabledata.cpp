@@ -1,5 +1,6 @@
 #include "server/protocol/tabledata.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace velun {
@@ -58,6 +59,12 @@ double dateTimeToOle(const QDateTime& dt)
 
 qint64 oleToMsecs(double ole)
 {
+    // Past 1e11 days (some 270 million years) the milliseconds would overflow 64 bits: such a number,
+    // an infinity too, is held at that bound; not a number counts as the epoch.
+    constexpr double kMaxDays = 1e11;
+    if (std::isnan(ole))
+        ole = 0.0;
+    ole = std::clamp(ole, -kMaxDays, kMaxDays);
     const double days = std::trunc(ole);
     const double frac = std::fabs(ole - days);
     return static_cast<qint64>(days) * 86400000 + static_cast<qint64>(std::llround(frac * 86400000.0));

@@ -381,6 +381,29 @@ private slots:
         QVERIFY(qAbs(dateTimeToOle(when) - ole) < 1e-9);
     }
 
+    // A store may hold any number in a date column: far past the dates there are, the milliseconds are
+    // held at the bound instead of overflowing (the sanitizer run catches an overflow).
+    void oleDatesFarOutAreHeldAtTheBound_data()
+    {
+        QTest::addColumn<double>("ole");
+        QTest::addColumn<double>("heldAt");
+        const double inf = std::numeric_limits<double>::infinity();
+        QTest::newRow("int64 max") << 9223372036854775807.0 << 1e11;
+        QTest::newRow("int64 min") << -9223372036854775808.0 << -1e11;
+        QTest::newRow("1e300") << 1e300 << 1e11;
+        QTest::newRow("infinity") << inf << 1e11;
+        QTest::newRow("minus infinity") << -inf << -1e11;
+        QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN() << 0.0;
+        QTest::newRow("inside the bound") << 2958465.5 << 2958465.5;
+    }
+    void oleDatesFarOutAreHeldAtTheBound()
+    {
+        QFETCH(double, ole);
+        QFETCH(double, heldAt);
+        QCOMPARE(oleToMsecs(ole), oleToMsecs(heldAt));
+        QCOMPARE(oleToDateTime(ole), oleToDateTime(heldAt));
+    }
+
     void envelopes()
     {
         const json::Value req = wire::makeRequest(QStringLiteral("BuyukGetir"), {wire::text(QStringLiteral("ID"))});
