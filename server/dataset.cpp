@@ -11,38 +11,14 @@
 namespace velun {
 namespace {
 
-int metaTypeOf(FieldType type)
-{
-    switch (type) {
-    case FieldType::Text: return QMetaType::QString;
-    case FieldType::Int32: return QMetaType::Int;
-    case FieldType::Int64: return QMetaType::LongLong;
-    case FieldType::Double: return QMetaType::Double;
-    case FieldType::Boolean: return QMetaType::Bool;
-    case FieldType::DateTime: return QMetaType::QDateTime;
-    case FieldType::Blob: return QMetaType::QByteArray;
-    }
-    return QMetaType::UnknownType;
-}
-
 // Brings a value to the column's type; false when it cannot be represented there.
 bool convertCell(QVariant& cell, FieldType type)
 {
-    if (cell.isNull() || cell.typeId() == metaTypeOf(type))
-        return true;
-    if (type == FieldType::DateTime && cell.typeId() == QMetaType::Double) {
+    if (!convertCellToColumn(cell, type))
+        return false;
+    if (type == FieldType::DateTime && !cell.isNull() && cell.typeId() == QMetaType::Double)
         cell = oleToDateTime(cell.toDouble());
-        return true;
-    }
-    if (type == FieldType::Int32 && cell.canConvert<qlonglong>()) {
-        bool ok = false;
-        const qlonglong v = cell.toLongLong(&ok);
-        if (!ok || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-            return false;
-        cell = static_cast<int>(v);
-        return true;
-    }
-    return cell.convert(QMetaType(metaTypeOf(type)));
+    return true;
 }
 
 QString foldedName(QStringView name)
@@ -269,19 +245,13 @@ void MemDataset::appendRow(Row row)
         emit rowsAppended(m_current, m_current);
 }
 
-void MemDataset::assign(const TableData& content)
+void MemDataset::replaceContent(const std::function<void()>& fill)
 {
     const bool wasDisabled = controlsDisabled();
     // One notification for columns and rows together.
     ++m_disableCount;
     try {
-        setColumns(content.columns);
-        reserveRows(static_cast<qsizetype>(content.rows.size()));
-        for (const Row& r : content.rows) {
-            Row row = r;
-            normalizeRow(row);
-            pushRow(row);
-        }
+        fill();
     } catch (...) {
         --m_disableCount;
         clearRows();
@@ -299,11 +269,22 @@ void MemDataset::assign(const TableData& content)
     }
 }
 
+void MemDataset::assign(const TableData& content)
+{
+    replaceContent([&] {
+        setColumns(content.columns);
+        reserveRows(static_cast<qsizetype>(content.rows.size()));
+        for (const Row& r : content.rows) {
+            Row row = r;
+            normalizeRow(row);
+            pushRow(row);
+        }
+    });
+}
+
 void MemDataset::assign(ColumnTable&& content)
 {
-    const bool wasDisabled = controlsDisabled();
-    ++m_disableCount;
-    try {
+    replaceContent([&] {
         setColumns(content.columns);
         bool fits = content.rows >= 0 && content.data.size() == m_columns.size();
         for (size_t c = 0; fits && c < content.data.size(); ++c) {
@@ -315,21 +296,7 @@ void MemDataset::assign(ColumnTable&& content)
             throw DatasetError(QStringLiteral("Tablonun sütunları satır sayısına uymuyor"));
         m_table = std::move(content);
         content = ColumnTable(); // moved from: left empty, not half-valid
-    } catch (...) {
-        --m_disableCount;
-        clearRows();
-        resetCursor();
-        notifyReset();
-        throw;
-    }
-    --m_disableCount;
-    resetCursor();
-    if (wasDisabled)
-        m_changedWhileDisabled = true;
-    else {
-        m_changedWhileDisabled = false;
-        emit datasetReset();
-    }
+    });
 }
 
 void MemDataset::emptyDataSet()

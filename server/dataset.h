@@ -19,6 +19,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <vector>
 
 namespace velun {
@@ -140,6 +141,8 @@ private:
     void pushRow(const Row& normalized);
     void clearRows();
     void notifyReset();
+    // Runs fill with the controls held, then one reset; a throw leaves the dataset empty (and reset).
+    void replaceContent(const std::function<void()>& fill);
 
     std::vector<DatasetColumn> m_columns;
     QHash<QString, int> m_columnByFoldedName;

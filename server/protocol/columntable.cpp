@@ -6,7 +6,6 @@
 #include <limits>
 
 namespace velun {
-namespace {
 
 int metaTypeOf(FieldType type)
 {
@@ -29,8 +28,7 @@ int metaTypeOf(FieldType type)
     return QMetaType::UnknownType;
 }
 
-// Brings a value to the column's type as the dataset does; false when it cannot be represented there.
-bool convertCell(QVariant& cell, FieldType type)
+bool convertCellToColumn(QVariant& cell, FieldType type)
 {
     if (cell.isNull() || cell.typeId() == metaTypeOf(type))
         return true;
@@ -47,7 +45,6 @@ bool convertCell(QVariant& cell, FieldType type)
     return cell.convert(QMetaType(metaTypeOf(type)));
 }
 
-} // namespace
 
 // ---- ColumnData ----
 
@@ -183,7 +180,7 @@ void ColumnData::appendSpan(Span s)
 bool ColumnData::append(const QVariant& v)
 {
     QVariant cell = v;
-    if (!convertCell(cell, type))
+    if (!convertCellToColumn(cell, type))
         return false;
     if (cell.isNull()) {
         appendNull();
@@ -227,7 +224,7 @@ bool ColumnData::append(const QVariant& v)
 bool ColumnData::set(int r, const QVariant& v)
 {
     QVariant cell = v;
-    if (!convertCell(cell, type))
+    if (!convertCellToColumn(cell, type))
         return false;
     const size_t i = static_cast<size_t>(r);
     if (cell.isNull() || (type == FieldType::DateTime && cell.typeId() == QMetaType::QDateTime &&

@@ -73,6 +73,12 @@ private:
     Span putBytes(std::string_view v);
 };
 
+// The QMetaType id a cell of the column's type holds.
+int metaTypeOf(FieldType type);
+// Brings a value to the column's type, as the dataset stores it; false when it cannot be represented
+// there. A number put into a DateTime column stays the OLE date number, for the caller to turn.
+bool convertCellToColumn(QVariant& cell, FieldType type);
+
 struct ColumnTable
 {
     QList<ColumnDef> columns;
