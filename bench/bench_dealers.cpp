@@ -15,17 +15,17 @@
 // that machine; with --db FILE the store is built in FILE once and copied for every run of the program.
 // The clients speak frames directly and do not decode the replies beyond telling an error from an
 // answer, so that the figures are the server's, not the client library's.
-#include "appserver/demodata.h"
-#include "appserver/dispatcher.h"
-#include "appserver/methods.h"
-#include "appserver/serverthread.h"
-#include "appserver/store/openstore.h"
-#include "server/connection.h"
-#include "server/protocol/frame.h"
-#include "server/protocol/json.h"
-#include "server/protocol/recordcodec.h"
-#include "server/protocol/wire.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/servermethods1client.h"
+#include "protocol/frame.h"
+#include "protocol/json.h"
+#include "protocol/recordcodec.h"
+#include "protocol/wire.h"
+#include "server/demo/demodata.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/methods/methods.h"
+#include "server/network/serverthread.h"
+#include "server/store/openstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

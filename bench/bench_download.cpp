@@ -4,10 +4,10 @@
 // download and after each; the bytes are checked against the file.
 //
 //   bench_download [MEGABYTES] [PATH-TO-velun-server]     # defaults: 40, the one built beside it
-#include "server/connection.h"
-#include "server/resultvalues.h"
-#include "server/servermethods1client.h"
-#include "server/streamresult.h"
+#include "client/connection.h"
+#include "client/resultvalues.h"
+#include "client/servermethods1client.h"
+#include "client/streamresult.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

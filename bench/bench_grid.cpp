@@ -4,7 +4,7 @@
 #include "app/kit/velungrid.h"
 #include "app/kit/velunstyle.h"
 #include "bench/benchutil.h"
-#include "server/dataset.h"
+#include "client/dataset.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -12,16 +12,16 @@
 #include "app/kit/velungrid.h"
 #include "app/kit/velunstyle.h"
 #include "bench/benchutil.h"
-#include "server/dataset.h"
-#include "server/protocol/json.h"
-#include "server/protocol/wire.h"
-#include "server/resultvalues.h"
-#if __has_include("server/protocol/columntable.h")
-#include "server/protocol/columntable.h"
+#include "client/dataset.h"
+#include "client/resultvalues.h"
+#include "protocol/json.h"
+#include "protocol/wire.h"
+#if __has_include("protocol/columntable.h")
+#include "protocol/columntable.h"
 #define VELUN_BENCH_COLUMNS 1
 #endif
-#if __has_include("server/protocol/replydecoder.h")
-#include "server/protocol/replydecoder.h"
+#if __has_include("protocol/replydecoder.h")
+#include "protocol/replydecoder.h"
 #define VELUN_BENCH_FAST_DECODE 1
 #endif
 

@@ -4,12 +4,12 @@
 //   bench_json [ROWS]          one table of ROWS rows (10,000 by default)
 //   bench_json --decode ROWS…  the client's decoding alone, for each size
 #include "bench/benchutil.h"
-#include "server/connection.h"
-#include "server/dbxcommand.h"
-#include "server/protocol/json.h"
-#include "server/protocol/tabletext.h"
-#include "server/protocol/replydecoder.h"
-#include "server/protocol/wire.h"
+#include "client/connection.h"
+#include "client/dbxcommand.h"
+#include "protocol/json.h"
+#include "protocol/replydecoder.h"
+#include "protocol/tabletext.h"
+#include "protocol/wire.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

@@ -3,16 +3,16 @@
 // side twice, in one run: as the table methods answer (the rows written into the reply's text as the
 // store gives them: SqlStore::selectTable + Reply::table), and the way they answered before (the rows
 // read into a TableData, made a JSON tree, then text).
-#include "appserver/dispatcher.h"
-#include "appserver/serverthread.h"
-#include "appserver/store/rowcursor.h"
-#include "appserver/store/sqlite/sqlitestore.h"
 #include "bench/benchutil.h"
-#include "server/connection.h"
-#include "server/dataset.h"
-#include "server/protocol/json.h"
-#include "server/protocol/wire.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/dataset.h"
+#include "client/servermethods1client.h"
+#include "protocol/json.h"
+#include "protocol/wire.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/network/serverthread.h"
+#include "server/store/rowcursor.h"
+#include "server/store/sqlite/sqlitestore.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -6,18 +6,18 @@
 //   bench_search [ITEMS] [--db FILE]
 // ITEMS defaults to 1,000,000. With --db an existing demo store is reused (it is created and filled
 // when the file does not exist yet), so the catalogue is built once for many runs.
-#include "appserver/demodata.h"
-#include "appserver/dispatcher.h"
-#include "appserver/methods.h"
-#include "appserver/serverthread.h"
-#include "appserver/store/searchtext.h"
-#include "appserver/store/sqlite/sqlitestore.h"
 #include "bench/benchutil.h"
-#include "server/connection.h"
-#include "server/dataset.h"
-#include "server/protocol/json.h"
-#include "server/protocol/wire.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/dataset.h"
+#include "client/servermethods1client.h"
+#include "protocol/json.h"
+#include "protocol/wire.h"
+#include "server/demo/demodata.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/methods/methods.h"
+#include "server/network/serverthread.h"
+#include "server/store/searchtext.h"
+#include "server/store/sqlite/sqlitestore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,11 +2,11 @@
 // written into every row, the money format, the grid re-attached, widened to its content and painted.
 // The copy from the server runs on a worker and is not measured here.
 
-#include "account/cariekstre.h"
+#include "app/features/account/cariekstre.h"
 #include "app/kit/velungrid.h"
 #include "app/kit/velunstyle.h"
 #include "bench/benchutil.h"
-#include "server/dataset.h"
+#include "client/dataset.h"
 
 #include <QApplication>
 #include <cstdio>

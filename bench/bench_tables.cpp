@@ -7,20 +7,20 @@
 // Without --pg the database named by VELUN_TEST_STORE is used (scripts/pg-test-cluster.sh run ...);
 // bench/tables.sh starts a throwaway cluster and stops it afterwards. Without PostgreSQL the SQLite
 // figures are printed and the program ends with exit code 2: the baseline is missing.
-#include "appserver/dispatcher.h"
-#include "appserver/serverthread.h"
-#include "appserver/store/openstore.h"
-#include "appserver/store/rowcursor.h"
-#include "appserver/store/sqlite/sqlitestore.h"
 #include "bench/benchutil.h"
-#include "server/connection.h"
-#include "server/dataset.h"
-#include "server/protocol/json.h"
-#include "server/protocol/replydecoder.h"
-#include "server/protocol/tabletext.h"
-#include "server/protocol/wire.h"
-#include "server/resultvalues.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/dataset.h"
+#include "client/resultvalues.h"
+#include "client/servermethods1client.h"
+#include "protocol/json.h"
+#include "protocol/replydecoder.h"
+#include "protocol/tabletext.h"
+#include "protocol/wire.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/network/serverthread.h"
+#include "server/store/openstore.h"
+#include "server/store/rowcursor.h"
+#include "server/store/sqlite/sqlitestore.h"
 
 #include <QCoreApplication>
 #include <QSqlError>

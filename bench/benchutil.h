@@ -1,10 +1,9 @@
 #pragma once
 // Small helpers for the benchmarks: a fixed table shape and median timing.
 
-#include "server/protocol/tabledata.h"
+#include "protocol/tabledata.h"
 
 #include <QElapsedTimer>
-
 #include <algorithm>
 #include <functional>
 #include <vector>

@@ -2,8 +2,8 @@
 # names, kinds and directions, result). Each library that needs code from it generates that code at
 # build time; nothing generated is committed.
 find_package(Python3 3.9 REQUIRED COMPONENTS Interpreter)
-set(VELUN_METHOD_TABLE ${PROJECT_SOURCE_DIR}/server/protocol/servermethods.txt)
-set(VELUN_METHOD_GENERATOR ${PROJECT_SOURCE_DIR}/server/protocol/gen_methods.py)
+set(VELUN_METHOD_TABLE ${PROJECT_SOURCE_DIR}/protocol/servermethods.txt)
+set(VELUN_METHOD_GENERATOR ${PROJECT_SOURCE_DIR}/protocol/gen_methods.py)
 
 # velun_generate_methods(target PART part FOLDER folder OUTPUTS name...): runs the generator for one
 # part (catalogue, proxy or handlers) into build/generated/<target>/<folder>/, compiles the outputs

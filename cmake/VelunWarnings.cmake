@@ -23,16 +23,19 @@ if(VELUN_SANITIZE)
 endif()
 
 # Every library has an include root of its own that holds only its own headers, under the folder's
-# path: "server/connection.h" resolves only in targets that link the library holding it, so a lower
+# path: "client/connection.h" resolves only in targets that link the library holding it, so a lower
 # layer cannot include a higher one (tests/tools/check_layers.py checks the same from the sources).
 function(velun_public_headers target folder)
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   file(REMOVE_RECURSE ${root})
   file(MAKE_DIRECTORY ${root}/${folder})
-  file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h)
+  # The headers of the folder's own subfolders too (the server's wings), under their paths.
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/${folder}
+       ${PROJECT_SOURCE_DIR}/${folder}/*.h)
   foreach(header IN LISTS headers)
-    get_filename_component(name ${header} NAME)
-    file(CREATE_LINK ${header} ${root}/${folder}/${name} SYMBOLIC)
+    get_filename_component(sub ${header} DIRECTORY)
+    file(MAKE_DIRECTORY ${root}/${folder}/${sub})
+    file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder}/${header} ${root}/${folder}/${header} SYMBOLIC)
   endforeach()
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "INTERFACE_LIBRARY")

@@ -29,7 +29,7 @@ if ((${#missing[@]})); then
 fi
 # Debian starts a system-wide cluster and a haproxy service on installation; this script needs neither.
 
-SERVER="$BUILD/appserver/velun-server"
+SERVER="$BUILD/server/velun-server"
 CLIENT="$BUILD/app/velun-b2b"
 DIR="$(mktemp -d /tmp/velun-cluster.XXXXXX)"
 chmod 711 "$DIR" # the database runs as "nobody" when this script runs as root

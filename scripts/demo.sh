@@ -9,7 +9,7 @@ BUILD="${VELUN_BUILD_DIR:-$ROOT/build}"
 DATA="${VELUN_DEMO_DIR:-${XDG_DATA_HOME:-$HOME/.local/share}/velun-demo}"
 DB="$DATA/demo.db"
 PORT="${VELUN_PORT:-9090}"
-SERVER="$BUILD/appserver/velun-server"
+SERVER="$BUILD/server/velun-server"
 CLIENT="$BUILD/app/velun-b2b"
 mkdir -p "$DATA"
 

@@ -22,7 +22,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   rapidjson-dev libsimdjson-dev
   sqlite3 fonts-dejavu-core
-  python3  # the build generates the server method code from server/protocol/servermethods.txt
+  python3  # the build generates the server method code from protocol/servermethods.txt
   qt6-translations-l10n
   # The server renders reports as PDF documents with pango and cairo (fonts: fonts-dejavu-core).
   libpango1.0-dev libcairo2-dev libpangocairo-1.0-0 libcairo2

@@ -1,12 +1,11 @@
 #pragma once
 // Binary ".xls" workbooks (BIFF8 records in an OLE compound file) written from typed rows.
 
-#include "server/protocol/tabledata.h"
+#include "protocol/tabledata.h"
 
 #include <QList>
 #include <QString>
 #include <QVariant>
-
 #include <functional>
 #include <vector>
 

@@ -5,13 +5,12 @@
 // type, start-up steps, and commands by which one feature opens another's windows by name.
 
 #include "app/core/customertype.h"
-#include "server/protocol/baglantiu.h"
+#include "protocol/baglantiu.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QVariantList>
-
 #include <functional>
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "app/kit/gridfilter.h"
 
-#include "server/dataset.h"
-#include "server/datasetmodel.h"
+#include "client/dataset.h"
+#include "client/datasetmodel.h"
 
 #include <QCollator>
 #include <QLocale>

@@ -1,7 +1,7 @@
 #include "app/kit/ordertotals.h"
 
-#include "server/dataset.h"
-#include "server/displayformat.h"
+#include "client/dataset.h"
+#include "client/displayformat.h"
 
 namespace velun {
 

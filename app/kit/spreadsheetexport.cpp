@@ -1,10 +1,10 @@
 #include "app/kit/spreadsheetexport.h"
 
-#include "app/kit/utils.h"
-#include "app/kit/gridfilter.h"
-#include "app/kit/velungrid.h"
-#include "server/dataset.h"
 #include "app/core/xlsworkbook.h"
+#include "app/kit/gridfilter.h"
+#include "app/kit/utils.h"
+#include "app/kit/velungrid.h"
+#include "client/dataset.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMutex>
-
 #include <vector>
 
 namespace velun {

@@ -1,11 +1,10 @@
 #pragma once
 // "Excel Kaydet": a grid's view written to a binary ".xls" file the user chooses.
 
-#include "server/protocol/tabledata.h"
+#include "protocol/tabledata.h"
 
 #include <QList>
 #include <QString>
-
 #include <functional>
 #include <optional>
 

@@ -3,9 +3,9 @@
 #include "app/kit/busyindicator.h"
 #include "app/kit/utils.h"
 #include "app/kit/velungrid.h"
-#include "server/backgroundtask.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
+#include "client/backgroundtask.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
 
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "app/kit/utils.h"
 
+#include "client/backgroundtask.h"
 #include "platform/hook.h"
-#include "server/backgroundtask.h"
 #ifdef Q_OS_WIN
 #include "platform/identity.h"
 #endif

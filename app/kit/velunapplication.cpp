@@ -1,11 +1,10 @@
 #include "app/kit/velunapplication.h"
 
 #include "app/kit/utils.h"
-#include "server/protocol/errors.h"
+#include "protocol/errors.h"
 
 #include <QLibraryInfo>
 #include <QTranslator>
-
 #include <exception>
 
 namespace velun {

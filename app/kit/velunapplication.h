@@ -1,7 +1,7 @@
 #pragma once
 // The application object: the default error handler of every event and the connection-failure message.
 
-#include "server/connectwithretry.h"
+#include "client/connectwithretry.h"
 
 #include <QApplication>
 #include <QLocale>

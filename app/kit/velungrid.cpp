@@ -4,9 +4,9 @@
 #include "app/kit/artwork.h"
 #include "app/kit/gridfilter.h"
 #include "app/kit/gridfooter.h"
-#include "server/dataset.h"
-#include "server/datasetmodel.h"
-#include "server/displayformat.h"
+#include "client/dataset.h"
+#include "client/datasetmodel.h"
+#include "client/displayformat.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -2,13 +2,13 @@
 // list and its counted caption, the download window with its progress line, the document saved whole on
 // the desktop and opened, and what a short stream, a lost stored copy, a "Hayır" and a hostile file name
 // leave behind.
-#include "account/dosyalar.h"
-#include "account/tbelgeindir.h"
+#include "app/features/account/dosyalar.h"
+#include "app/features/account/tbelgeindir.h"
 #include "app/kit/busyindicator.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
-#include "app/tform1.h"
-#include "server/dataset.h"
+#include "app/window/tform1.h"
+#include "client/dataset.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/adminrun.h"

@@ -2,13 +2,13 @@
 // reaches the server's outgoing mail (the comma text of the message, the machine's own customer's
 // data also after a representative chose another, the request's title by mode), and the send on a
 // worker during which the mail window cannot close.
-#include "account/tmailform.h"
+#include "app/features/account/tmailform.h"
+#include "app/features/login/tkullanicikayit.h"
 #include "app/kit/featurehost.h"
-#include "app/tform1.h"
-#include "login/tkullanicikayit.h"
-#include "server/connection.h"
-#include "server/protocol/mobilstokunit.h"
-#include "server/servermethods1client.h"
+#include "app/window/tform1.h"
+#include "client/connection.h"
+#include "client/servermethods1client.h"
+#include "protocol/mobilstokunit.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 

@@ -4,9 +4,9 @@
 #include "app/kit/gridfooter.h"
 #include "app/kit/velungrid.h"
 #include "app/kit/velunstyle.h"
-#include "server/dataset.h"
-#include "server/datasetmodel.h"
-#include "server/displayformat.h"
+#include "client/dataset.h"
+#include "client/datasetmodel.h"
+#include "client/displayformat.h"
 #include "tests/gui/support/guitest.h"
 
 #include <QAction>

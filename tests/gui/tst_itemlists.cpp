@@ -1,14 +1,14 @@
 // The new-item and campaign tabs against the real server: a load on every show with its counted
 // caption, one load at a time, the list by user type, the failed load that keeps the old rows, and
 // the double click into the quantity dialog.
+#include "app/features/catalogue/itemlists.h"
+#include "app/features/catalogue/tstokayarinti.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
-#include "app/tform1.h"
-#include "catalogue/itemlists.h"
-#include "catalogue/tstokayarinti.h"
-#include "server/dataset.h"
-#include "server/displayformat.h"
-#include "server/servermethods1client.h"
+#include "app/window/tform1.h"
+#include "client/dataset.h"
+#include "client/displayformat.h"
+#include "client/servermethods1client.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/testserver.h"

@@ -1,13 +1,13 @@
 // The account feature's order windows: the order detail's totals and footer, the backorder window
 // with its columns per user type and use, its commands, and the quantity and price dialogs.
-#include "account/oncekisiparisler.h"
-#include "account/siparisdip.h"
-#include "account/tbakiyesiparisler.h"
+#include "app/features/account/oncekisiparisler.h"
+#include "app/features/account/siparisdip.h"
+#include "app/features/account/tbakiyesiparisler.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
-#include "app/tform1.h"
-#include "server/connection.h"
-#include "server/dataset.h"
+#include "app/window/tform1.h"
+#include "client/connection.h"
+#include "client/dataset.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 

@@ -1,13 +1,13 @@
 // The quantity dialog as a user drives it: the recompute as keys are released, the quantity rule,
 // Enter in each box, which boxes a user type may change; the add and change commands against the
 // real server.
-#include "appserver/demodata.h"
-#include "catalogue/tstokayarinti.h"
-#include "server/connection.h"
-#include "server/dataset.h"
-#include "server/displayformat.h"
-#include "server/protocol/baglantiu.h"
-#include "server/servermethods1client.h"
+#include "app/features/catalogue/tstokayarinti.h"
+#include "client/connection.h"
+#include "client/dataset.h"
+#include "client/displayformat.h"
+#include "client/servermethods1client.h"
+#include "protocol/baglantiu.h"
+#include "server/demo/demodata.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 

@@ -1,12 +1,12 @@
 // Every grid a dealer or a representative reads, against the real server at the two screen sizes
 // the users have: no caption word, number, date, code or sum is shown cut.
+#include "app/features/catalogue/itemlists.h"
+#include "app/features/catalogue/stoklistesi.h"
+#include "app/features/catalogue/tsepet.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
-#include "app/tform1.h"
-#include "catalogue/itemlists.h"
-#include "catalogue/stoklistesi.h"
-#include "catalogue/tsepet.h"
-#include "server/dataset.h"
+#include "app/window/tform1.h"
+#include "client/dataset.h"
 #include "tests/gui/support/mainwindowfixture.h"
 #include "tests/gui/support/readability.h"
 

@@ -1,11 +1,11 @@
 // The customer selection: the details of the focused customer, choosing one into the login record,
 // "Vazgeç", and the reports' files in the documents folder.
-#include "account/tseccari.h"
+#include "app/features/account/tseccari.h"
 #include "app/kit/utils.h"
 #include "app/kit/velungrid.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/testserver.h"

@@ -1,17 +1,17 @@
 // The basket tab and the order form against the real server: reload and caption, the selection
 // mark sent at once, deletes with their questions, the four send checks in order, and a sent order
 // that lands in the server's store.
+#include "app/features/catalogue/siparisformu.h"
+#include "app/features/catalogue/tonaysip.h"
+#include "app/features/catalogue/tsepet.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/gridfilter.h"
 #include "app/kit/velungrid.h"
-#include "app/tform1.h"
-#include "catalogue/siparisformu.h"
-#include "catalogue/tonaysip.h"
-#include "catalogue/tsepet.h"
-#include "server/dataset.h"
-#include "server/datasetmodel.h"
-#include "server/displayformat.h"
-#include "server/servermethods1client.h"
+#include "app/window/tform1.h"
+#include "client/dataset.h"
+#include "client/datasetmodel.h"
+#include "client/displayformat.h"
+#include "client/servermethods1client.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 

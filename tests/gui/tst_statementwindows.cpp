@@ -1,13 +1,13 @@
 // The statement windows against the real server: the dealer's statement with the balance the store
 // sums, an invoice with its totals, collections with and without a card receipt, the receipt read back
 // as a PDF, and numbers that name nothing.
-#include "account/cariekstre.h"
-#include "account/evrakayrinti.h"
+#include "app/features/account/cariekstre.h"
+#include "app/features/account/evrakayrinti.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
-#include "app/tform1.h"
-#include "server/connection.h"
-#include "server/dataset.h"
+#include "app/window/tform1.h"
+#include "client/connection.h"
+#include "client/dataset.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 

@@ -1,13 +1,13 @@
 // The self-update against a real download host on loopback: what the login opens, what the window
 // shows while it downloads, and that only a whole, signed installer is ever written and started.
-#include "account/account.h"
+#include "app/features/account/account.h"
+#include "app/features/login/tdosyaindir.h"
+#include "app/features/login/tgirisform.h"
+#include "app/features/login/updatesignature.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/utils.h"
-#include "login/tdosyaindir.h"
-#include "login/tgirisform.h"
-#include "login/updatesignature.h"
+#include "client/connection.h"
 #include "platform/processend.h"
-#include "server/connection.h"
 #include "tests/gui/support/guitest.h"
 #include "tests/gui/support/mainwindowfixture.h"
 #include "tests/support/adminrun.h"

@@ -4,7 +4,7 @@
 #include "app/core/xlsworkbook.h"
 #include "app/kit/spreadsheetexport.h"
 #include "app/kit/velungrid.h"
-#include "server/dataset.h"
+#include "client/dataset.h"
 #include "tests/gui/support/guitest.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // The admin command line of velun-server, run on temporary stores: every subcommand, its
 // errors (exit code 1) and wrong usage (exit code 2).
-#include "appserver/demodata.h"
-#include "appserver/dispatcher.h"
-#include "appserver/methods.h"
-#include "appserver/store/sqlite/sqlitestore.h"
-#include "server/protocol/json.h"
-#include "server/protocol/wire.h"
+#include "protocol/json.h"
+#include "protocol/wire.h"
+#include "server/demo/demodata.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/methods/methods.h"
+#include "server/store/sqlite/sqlitestore.h"
 #include "tests/support/adminrun.h"
 
 #include <QDir>

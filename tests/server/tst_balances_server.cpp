@@ -2,12 +2,12 @@
 // balance, setting it lower, the trace of who changed what, and refusals that change nothing (more than
 // is open, not a whole number, a line with nothing open, another customer's line, an unknown line, a
 // machine without a user).
-#include "appserver/demodata.h"
-#include "appserver/store/sqlstore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/errors.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "protocol/errors.h"
+#include "server/demo/demodata.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/testserver.h"
 
 #include <QCryptographicHash>

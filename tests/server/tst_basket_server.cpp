@@ -3,12 +3,12 @@
 // depend on the C library's locale, a representative's prices and campaign offers, who may change
 // which basket, refusals that change nothing, selection marks (kept by a change of a line), deletes,
 // the order form's choices, and one order per basket even when two sends race.
-#include "appserver/demodata.h"
-#include "appserver/pricing.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/errors.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "protocol/errors.h"
+#include "server/demo/demodata.h"
+#include "server/methods/pricing.h"
 #include "tests/support/testserver.h"
 
 #include <QCryptographicHash>
@@ -16,7 +16,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTest>
-
 #include <algorithm>
 #include <atomic>
 #include <clocale>

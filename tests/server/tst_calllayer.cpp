@@ -1,15 +1,15 @@
 // The client call layer against the real reference server: connecting with retries, the proxy and
 // its commands, reply checking, transport faults, the stream rule and the background tasks.
 
+#include "client/backgroundtask.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/dataset.h"
+#include "client/dbxcommand.h"
+#include "client/servermethods1client.h"
+#include "client/streamresult.h"
 #include "platform/pause.h"
-#include "server/backgroundtask.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/dataset.h"
-#include "server/dbxcommand.h"
-#include "server/protocol/frame.h"
-#include "server/servermethods1client.h"
-#include "server/streamresult.h"
+#include "protocol/frame.h"
 #include "tests/support/testserver.h"
 
 #include <QDeadlineTimer>

@@ -3,14 +3,14 @@
 // hits first, bounded size, hostile texts), per-customer prices (customer 0, type 4 dealers), stock
 // states and flags, pictures, the new-item and campaign lists, the overdue-debt sentence, and the
 // search index following catalogue changes.
-#include "appserver/catalogueimport.h"
-#include "appserver/demodata.h"
-#include "appserver/store/sqlstore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/baglantiu.h"
-#include "server/resultvalues.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/resultvalues.h"
+#include "client/servermethods1client.h"
+#include "protocol/baglantiu.h"
+#include "server/admin/catalogueimport.h"
+#include "server/demo/demodata.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/testserver.h"
 
 #include <QCryptographicHash>

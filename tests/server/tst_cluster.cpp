@@ -6,10 +6,10 @@
 //
 // Needs VELUN_TEST_STORE=postgresql://... (a cluster the test may create a database in) and haproxy.
 
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/errors.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "protocol/errors.h"
 
 #include <QDir>
 #include <QProcess>

@@ -1,13 +1,13 @@
 // The server's side of the wire, driven with raw bytes: bad frames, bad JSON, bad requests.
 // Every refusal is an error reply (or a closed connection where none can be framed), the server
 // keeps serving, and nothing is written to the store.
-#include "appserver/pricing.h"
-#include "appserver/store/rowcursor.h"
-#include "server/protocol/frame.h"
-#include "server/protocol/json.h"
-#include "server/protocol/methodcatalogue.h"
-#include "server/protocol/recordcodec.h"
-#include "server/protocol/wire.h"
+#include "protocol/frame.h"
+#include "protocol/json.h"
+#include "protocol/methodcatalogue.h"
+#include "protocol/recordcodec.h"
+#include "protocol/wire.h"
+#include "server/methods/pricing.h"
+#include "server/store/rowcursor.h"
 #include "tests/support/replytable.h"
 #include "tests/support/testserver.h"
 

@@ -4,14 +4,14 @@
 // downloads in order), withdraws, and refuses (nothing changed); numbers that name nothing, and a file
 // that went missing or changed on disk, give size 0 and an empty name, never an error; a file cut short
 // or written over while it is being sent fails the call instead of arriving as a whole document.
-#include "appserver/documentfiles.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/frame.h"
-#include "server/protocol/json.h"
-#include "server/protocol/wire.h"
-#include "server/servermethods1client.h"
-#include "server/streamresult.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "client/streamresult.h"
+#include "protocol/frame.h"
+#include "protocol/json.h"
+#include "protocol/wire.h"
+#include "server/methods/documentfiles.h"
 #include "tests/support/adminrun.h"
 #include "tests/support/replytable.h"
 #include "tests/support/testserver.h"

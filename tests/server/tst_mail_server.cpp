@@ -4,12 +4,12 @@
 // Turkish text intact, at the representative's and the requests' address; a relay that refuses, or that
 // is not there, leaves the mail waiting with its error and the back-off; the last allowed attempt gives
 // it up; two deliverers never send one mail twice. The clock is the test's.
-#include "appserver/maildelivery.h"
-#include "appserver/mailmessage.h"
-#include "appserver/store/openstore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "server/mail/maildelivery.h"
+#include "server/mail/mailmessage.h"
+#include "server/store/openstore.h"
 #include "tests/support/adminrun.h"
 #include "tests/support/replytable.h"
 #include "tests/support/testserver.h"

@@ -1,15 +1,15 @@
-// The server method table (server/protocol/servermethods.txt), read here on its own, against what the
+// The server method table (protocol/servermethods.txt), read here on its own, against what the
 // build generates from it: the catalogue both ends check calls with, the server's dispatching and
 // input checks, the proxy's parameter order and reply reading, and the handlers' reading of their
 // inputs by name.
-#include "appserver/dispatcher.h"
-#include "server/connection.h"
-#include "server/protocol/errors.h"
-#include "server/protocol/json.h"
-#include "server/protocol/methodcatalogue.h"
-#include "server/protocol/mobilstokunit.h"
-#include "server/protocol/wire.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/servermethods1client.h"
+#include "protocol/errors.h"
+#include "protocol/json.h"
+#include "protocol/methodcatalogue.h"
+#include "protocol/mobilstokunit.h"
+#include "protocol/wire.h"
+#include "server/dispatch/dispatcher.h"
 #include "tests/support/testserver.h"
 
 #include <QFile>

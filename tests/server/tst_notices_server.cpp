@@ -3,14 +3,14 @@
 // the counter row of BalonGetir by user type on a store filled to 12, 3, 7, 9, 2.5; positions out of range,
 // a store without notices, validity days and order; and the admin command line that keeps them, with its
 // refusals (nothing changed) and the central bank's daily rate file.
-#include "appserver/demoassets.h"
-#include "appserver/demodata.h"
-#include "appserver/store/sqlstore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/mobilstokunit.h"
-#include "server/servermethods1client.h"
-#include "server/streamresult.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "client/streamresult.h"
+#include "protocol/mobilstokunit.h"
+#include "server/demo/demoassets.h"
+#include "server/demo/demodata.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/adminrun.h"
 #include "tests/support/replytable.h"
 #include "tests/support/testserver.h"

@@ -2,8 +2,8 @@
 // moving an order through its states (forward only, by number or name), recording deliveries of a line
 // (whole or part) or of every open line, the open balance that follows (ordered - delivered - cancelled),
 // the state a delivery leaves, the trace of who changed what, and refusals that change nothing.
-#include "appserver/demodata.h"
-#include "appserver/store/sqlstore.h"
+#include "server/demo/demodata.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/adminrun.h"
 #include "tests/support/testserver.h"
 

@@ -2,12 +2,12 @@
 // the sums of its lines, its state names), the lines of one order with delivered and open quantities,
 // the footer's eight texts, every order line of a customer or of one item, and the refusal of an
 // order that is not the customer's.
-#include "appserver/demodata.h"
-#include "appserver/store/sqlstore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/errors.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "protocol/errors.h"
+#include "server/demo/demodata.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/adminrun.h"
 #include "tests/support/replytable.h"
 #include "tests/support/testserver.h"

@@ -2,9 +2,9 @@
 // database of its own): migrations, the folding of the search index against the server's, people,
 // items and the basket, the search, two orders of one basket racing, and the plans of every statement
 // on a catalogue of tens of thousands of items.
-#include "appserver/store/postgresql/postgresstore.h"
-#include "appserver/store/searchtext.h"
-#include "appserver/store/statements.h"
+#include "server/store/postgresql/postgresstore.h"
+#include "server/store/searchtext.h"
+#include "server/store/statements.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

@@ -4,14 +4,14 @@
 // the receivables, the month and representative lines; what a user may not have comes back with size 0;
 // bad dates are refused with a Turkish error; long reports break across pages with their column titles
 // and "Sayfa i / N" on every page; fonts are embedded; reports render on several workers at once.
-#include "appserver/demodata.h"
-#include "appserver/reports/reports.h"
-#include "appserver/store/sqlstore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/errors.h"
-#include "server/servermethods1client.h"
-#include "server/streamresult.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "client/streamresult.h"
+#include "protocol/errors.h"
+#include "server/demo/demodata.h"
+#include "server/reports/reports.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/testserver.h"
 
 #include <QDateTime>

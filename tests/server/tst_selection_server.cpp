@@ -3,16 +3,16 @@
 // sales manager of type 2 all, dealers and machines without a user none), the lists behind the
 // selection window's buttons and their mapping to order states, the counters, the search with the
 // catalogue's folding, the columns and numbers of a row, and the bound of every list.
-#include "appserver/demodata.h"
-#include "appserver/dispatcher.h"
-#include "appserver/pricing.h"
-#include "appserver/store/sqlstore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/protocol/errors.h"
-#include "server/protocol/json.h"
-#include "server/protocol/wire.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "protocol/errors.h"
+#include "protocol/json.h"
+#include "protocol/wire.h"
+#include "server/demo/demodata.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/methods/pricing.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/replytable.h"
 #include "tests/support/testserver.h"
 

@@ -2,13 +2,13 @@
 // running balance to the kuruş, the lines and totals of an invoice (totals from the lines to the cent),
 // the rows of a collection, the card payment of a collection and its receipt read back with pdftotext
 // (holder and card masked), and unknown numbers answered with nothing, never an error.
-#include "appserver/demodata.h"
-#include "appserver/reports/receipt.h"
-#include "appserver/store/sqlstore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/servermethods1client.h"
-#include "server/streamresult.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "client/streamresult.h"
+#include "server/demo/demodata.h"
+#include "server/reports/receipt.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/adminrun.h"
 #include "tests/support/replytable.h"
 #include "tests/support/testserver.h"

@@ -1,16 +1,16 @@
 // The reference server's store: schema migrations, connections, transactions, the demo data set,
 // the login and mail methods on a fresh store, and the catalogue import.
-#include "appserver/catalogueimport.h"
-#include "appserver/demodata.h"
-#include "appserver/dispatcher.h"
-#include "appserver/methods.h"
-#include "appserver/store/rowcursor.h"
-#include "appserver/store/sqlite/sqlitestore.h"
-#include "server/protocol/baglantiu.h"
-#include "server/protocol/json.h"
-#include "server/protocol/mobilstokunit.h"
-#include "server/protocol/tabletext.h"
-#include "server/protocol/wire.h"
+#include "protocol/baglantiu.h"
+#include "protocol/json.h"
+#include "protocol/mobilstokunit.h"
+#include "protocol/tabletext.h"
+#include "protocol/wire.h"
+#include "server/admin/catalogueimport.h"
+#include "server/demo/demodata.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/methods/methods.h"
+#include "server/store/rowcursor.h"
+#include "server/store/sqlite/sqlitestore.h"
 #include "tests/support/testserver.h"
 
 #include <QCryptographicHash>

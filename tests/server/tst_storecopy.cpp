@@ -1,13 +1,13 @@
 // velun-server copy: a distributor's SQLite store moved whole into another store (the test store: an
 // SQLite file, or a PostgreSQL database in the _pg run). The copy must answer every call with the same
 // bytes as the original, keep generating keys past the copied ones, and refuse a target with data.
-#include "appserver/demodata.h"
-#include "appserver/dispatcher.h"
-#include "appserver/methods.h"
-#include "appserver/store/copystore.h"
-#include "appserver/store/sqlite/sqlitestore.h"
-#include "server/protocol/json.h"
-#include "server/protocol/wire.h"
+#include "protocol/json.h"
+#include "protocol/wire.h"
+#include "server/demo/demodata.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/methods/methods.h"
+#include "server/store/copystore.h"
+#include "server/store/sqlite/sqlitestore.h"
 #include "tests/support/adminrun.h"
 #include "tests/support/testserver.h"
 

@@ -2,8 +2,8 @@
 // planner to tell an index from a scan, every statement the store runs is explained with its sample
 // binds, and no table may be read from its first row to its last unless the statement says it may
 // (small lookup tables, admin listings, the bulk rebuild of the search index).
-#include "appserver/demodata.h"
-#include "appserver/store/sqlstore.h"
+#include "server/demo/demodata.h"
+#include "server/store/sqlstore.h"
 #include "tests/support/testserver.h"
 
 #include <QSqlError>

@@ -5,11 +5,11 @@
 // in memory would be, come in order, and are cut like any reply the client stops taking. Each case
 // starts a server of its own with the limits it is about.
 
-#include "server/connection.h"
-#include "server/protocol/frame.h"
-#include "server/protocol/json.h"
-#include "server/protocol/wire.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/servermethods1client.h"
+#include "protocol/frame.h"
+#include "protocol/json.h"
+#include "protocol/wire.h"
 #include "tests/support/testserver.h"
 
 #include <QDeadlineTimer>

@@ -1,7 +1,7 @@
 #pragma once
 // Runs the admin command line of velun-server in this process, as a shell would, and keeps what it said.
 
-#include "appserver/admin.h"
+#include "server/admin/admin.h"
 
 #include <QString>
 #include <QStringList>

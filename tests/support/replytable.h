@@ -2,9 +2,9 @@
 // Server replies as the server tests read them: a table's rows by column name, the text of the error a
 // call raised, one value of a query on the store.
 
-#include "appserver/store/sqlstore.h"
-#include "server/protocol/errors.h"
-#include "server/resultvalues.h"
+#include "client/resultvalues.h"
+#include "protocol/errors.h"
+#include "server/store/sqlstore.h"
 
 #include <QList>
 #include <QSqlDatabase>

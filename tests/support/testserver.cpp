@@ -1,12 +1,12 @@
 #include "tests/support/testserver.h"
 
-#include "appserver/methods.h"
-#include "appserver/store/openstore.h"
-#include "appserver/store/postgresql/postgresstore.h"
-#include "appserver/store/sqlite/sqlitestore.h"
-#include "server/connection.h"
-#include "server/connectwithretry.h"
-#include "server/servermethods1client.h"
+#include "client/connection.h"
+#include "client/connectwithretry.h"
+#include "client/servermethods1client.h"
+#include "server/methods/methods.h"
+#include "server/store/openstore.h"
+#include "server/store/postgresql/postgresstore.h"
+#include "server/store/sqlite/sqlitestore.h"
 
 #include <QCoreApplication>
 #include <QDir>

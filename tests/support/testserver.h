@@ -5,11 +5,11 @@
 // The store: VELUN_TEST_STORE unset or "sqlite" gives a fresh SQLite file in a folder of the server's
 // own; a postgresql://... URL gives that database, emptied and migrated afresh for every server.
 
-#include "appserver/demodata.h"
-#include "appserver/dispatcher.h"
-#include "appserver/serverthread.h"
-#include "appserver/store/sqlstore.h"
-#include "server/protocol/baglantiu.h"
+#include "protocol/baglantiu.h"
+#include "server/demo/demodata.h"
+#include "server/dispatch/dispatcher.h"
+#include "server/network/serverthread.h"
+#include "server/store/sqlstore.h"
 
 #include <QTemporaryDir>
 #include <QThread>

@@ -6,9 +6,11 @@ Usage: check_layers.py [--root DIR] [--qt-include DIR]
 
 Every C++ file belongs to the layer of its folder (LAYERS below). It may include headers of its own
 layer and of the layers its entry names, nothing else: no layer above it, no feature another feature,
-nothing of tests/ or bench/, nothing of the client in appserver/. tests/ and bench/ are outside the
-layers and may include anything. A folder with C++ files that no layer names is an error too, so a new
-feature cannot slip past the check: add it to FEATURES.
+nothing of tests/ or bench/, nothing of the client in server/. tests/ and bench/ are outside the
+layers and may include anything. Inside server/ (one library) the wings keep an order of their own
+(SERVER_WINGS): the store at the bottom, the admin command line and the program's main at the top.
+A folder with C++ files that no layer names is an error too, so a new feature cannot slip past the
+check: add it to FEATURES (a new server wing to SERVER_WINGS).
 
 "..." includes are read relative to the including file first (as the compiler does), then from the
 root; <...> includes that start with a folder of the tree count too. With --qt-include (the folder
@@ -31,13 +33,26 @@ BELOW_KIT = ["appcore", "client", "protocol", "platform"]
 # name: (folder, layers it may use besides itself, Qt modules it may include or None for any).
 LAYERS = {
     "platform": ("platform", [], {"Core", "Network"}),
-    "protocol": ("server/protocol", [], {"Core"}),
-    "client": ("server", ["protocol", "platform"], {"Core", "Network", "Concurrent"}),
+    "protocol": ("protocol", [], {"Core"}),
+    "client": ("client", ["protocol", "platform"], {"Core", "Network", "Concurrent"}),
     "appcore": ("app/core", ["protocol"], {"Core"}),
     "kit": ("app/kit", BELOW_KIT, None),
-    **{f: (f, ["kit"] + BELOW_KIT, None) for f in FEATURES},
-    "mainwindow": ("app", FEATURES + ["kit"] + BELOW_KIT, None),
-    "appserver": ("appserver", ["protocol"], {"Core", "Network", "Sql"}),
+    **{f: (f"app/features/{f}", ["kit"] + BELOW_KIT, None) for f in FEATURES},
+    "mainwindow": ("app/window", FEATURES + ["kit"] + BELOW_KIT, None),
+    "server": ("server", ["protocol"], {"Core", "Network", "Sql"}),
+}
+
+# The server's wings (folders of server/, one library): wing -> the wings it may use besides itself.
+# The store is the bottom; the admin command line and the program's main (server/ itself) the top.
+SERVER_WINGS = {
+    "store": [],
+    "mail": ["store"],
+    "network": ["dispatch", "store"],
+    "dispatch": ["network", "store"],
+    "reports": ["dispatch", "methods", "store"],
+    "methods": ["dispatch", "network", "reports", "store"],
+    "demo": ["methods", "store"],
+    "admin": ["demo", "dispatch", "mail", "methods", "network", "reports", "store"],
 }
 
 # Folders outside the layers: they may include anything, and no layer may include them.
@@ -98,6 +113,24 @@ def included_path(root, source, written, quoted):
     return path if os.path.isdir(os.path.join(root, top)) or layer_of(path) else None
 
 
+def wing_of(path):
+    """The server wing of a root-relative path ("store" for server/store/sqlite/x.h), "" for the files
+    of server/ itself (the program's main, above every wing), None outside server/."""
+    parts = path.split("/")
+    if parts[0] != LAYERS["server"][0] or len(parts) < 2:
+        return None
+    return parts[1] if len(parts) > 2 else ""
+
+
+def wing_problem(source, number, written, target):
+    """The message for a server include that goes against the wings, or None."""
+    wing, used = wing_of(source), wing_of(target)
+    if not wing or used is None or used == wing or used in SERVER_WINGS.get(wing, []):
+        return None
+    allowed = ", ".join(SERVER_WINGS[wing]) or "nothing but itself"
+    return f"{source}:{number}: includes {written} of the wing {used or 'server/'}; {wing} may use {allowed}"
+
+
 def check(root, qt_include=None):
     """The wrong includes under root, one message each."""
     problems = []
@@ -110,6 +143,11 @@ def check(root, qt_include=None):
                                 "(a new feature goes into FEATURES of tests/tools/check_layers.py)")
             continue
         if layer in OUTSIDE:
+            continue
+        wing = wing_of(source)
+        if wing and wing not in SERVER_WINGS:
+            problems.append(f"{source}: the folder server/{wing}/ is no wing of the server "
+                            "(a new wing goes into SERVER_WINGS of tests/tools/check_layers.py)")
             continue
         _, uses, qt_allowed = LAYERS[layer]
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
@@ -126,6 +164,10 @@ def check(root, qt_include=None):
                     allowed = ", ".join(uses) if uses else "nothing but itself"
                     problems.append(f"{source}:{number}: includes {written} of {used or 'no layer'}; "
                                     f"{layer} may use {allowed}")
+                elif used == layer == "server":
+                    problem = wing_problem(source, number, written, target)
+                    if problem:
+                        problems.append(problem)
             elif not quoted and qt_allowed is not None:
                 found = modules.get(written)
                 if found and not (found & qt_allowed):
@@ -136,84 +178,114 @@ def check(root, qt_include=None):
 
 # The check's own test: each case plants files into a small tree laid out like the real one and
 # names the problems the check must report (file:line and what is included), none for a clean case.
+CAT = "app/features/catalogue"
+LOGIN = "app/features/login"
+
 SELF_TEST_CASES = [
     ("clean: every layer on what it may use", {
-        "server/protocol/wire.cpp": '#include "server/protocol/frame.h"\n#include <QString>\n',
-        "server/connection.cpp": '#include "server/protocol/frame.h"\n#include "platform/pause.h"\n',
-        "app/core/xls.cpp": '#include "server/protocol/frame.h"\n#include <QSaveFile>\n',
-        "app/kit/grid.cpp": '#include "server/connection.h"\n#include "app/core/xls.h"\n#include <QWidget>\n',
-        "catalogue/list.cpp": '#include "list.h"\n#include "app/kit/grid.h"\n#include "list.moc"\n',
-        "app/tform1.cpp": '#include "catalogue/list.h"\n#include "login/form.h"\n',
-        "appserver/methods.cpp": '#include "server/protocol/frame.h"\n#include <QSqlQuery>\n',
-        "tests/tst_x.cpp": '#include "app/tform1.h"\n#include "appserver/methods.h"\n',
+        "protocol/wire.cpp": '#include "protocol/frame.h"\n#include <QString>\n',
+        "client/connection.cpp": '#include "protocol/frame.h"\n#include "platform/pause.h"\n',
+        "app/core/xls.cpp": '#include "protocol/frame.h"\n#include <QSaveFile>\n',
+        "app/kit/grid.cpp": '#include "client/connection.h"\n#include "app/core/xls.h"\n#include <QWidget>\n',
+        f"{CAT}/list.cpp": f'#include "list.h"\n#include "app/kit/grid.h"\n#include "list.moc"\n',
+        "app/window/tform1.cpp": f'#include "{CAT}/list.h"\n#include "{LOGIN}/form.h"\n',
+        "server/methods/basket.cpp": '#include "protocol/frame.h"\n#include "server/dispatch/dispatcher.h"\n'
+                                     '#include "server/store/store.h"\n#include <QSqlQuery>\n',
+        "server/store/sqlite/sqlitestore.cpp": '#include "server/store/store.h"\n',
+        "server/admin/admin.cpp": '#include "server/demo/demodata.h"\n#include "server/mail/mail.h"\n',
+        "server/main.cpp": '#include "server/admin/admin.h"\n#include "server/network/wireserver.h"\n',
+        "tests/tst_x.cpp": '#include "app/window/tform1.h"\n#include "server/dispatch/dispatcher.h"\n',
         "bench/bench_x.cpp": '#include "app/kit/grid.h"\n',
     }, []),
     ("the protocol includes the call layer above it", {
-        "server/protocol/wire.cpp": '#include <QString>\n\n#include "server/connection.h"\n',
-    }, ["server/protocol/wire.cpp:3: includes server/connection.h of client"]),
+        "protocol/wire.cpp": '#include <QString>\n\n#include "client/connection.h"\n',
+    }, ["protocol/wire.cpp:3: includes client/connection.h of client"]),
     ("the call layer includes the kit", {
-        "server/dataset.cpp": '#include "app/kit/grid.h"\n',
-    }, ["server/dataset.cpp:1: includes app/kit/grid.h of kit"]),
+        "client/dataset.cpp": '#include "app/kit/grid.h"\n',
+    }, ["client/dataset.cpp:1: includes app/kit/grid.h of kit"]),
     ("widget-free code includes the kit", {
         "app/core/xls.cpp": '#  include "app/kit/grid.h"\n',
     }, ["app/core/xls.cpp:1: includes app/kit/grid.h of kit"]),
     ("the kit includes a feature", {
-        "app/kit/grid.h": '#include "catalogue/list.h"\n',
-    }, ["app/kit/grid.h:1: includes catalogue/list.h of catalogue"]),
+        "app/kit/grid.h": f'#include "{CAT}/list.h"\n',
+    }, [f"app/kit/grid.h:1: includes {CAT}/list.h of catalogue"]),
     ("a feature includes another feature", {
-        "catalogue/list.cpp": '#include "app/kit/grid.h"\n#include "login/form.h"\n',
-    }, ["catalogue/list.cpp:2: includes login/form.h of login"]),
+        f"{CAT}/list.cpp": f'#include "app/kit/grid.h"\n#include "{LOGIN}/form.h"\n',
+    }, [f"{CAT}/list.cpp:2: includes {LOGIN}/form.h of login"]),
+    ("a feature reaches another feature by a relative path", {
+        f"{CAT}/list.cpp": '#include "../login/form.h"\n',
+    }, [f"{CAT}/list.cpp:1: includes ../login/form.h of login"]),
     ("a feature includes the main window", {
-        "account/account.cpp": '#include "app/tform1.h"\n',
-    }, ["account/account.cpp:1: includes app/tform1.h of mainwindow"]),
+        "app/features/account/account.cpp": '#include "app/window/tform1.h"\n',
+    }, ["app/features/account/account.cpp:1: includes app/window/tform1.h of mainwindow"]),
     ("a feature reaches the main window by a relative path", {
-        "notices/notices.cpp": '#include "../app/tform1.h"\n',
-    }, ["notices/notices.cpp:1: includes ../app/tform1.h of mainwindow"]),
+        "app/features/notices/notices.cpp": '#include "../../window/tform1.h"\n',
+    }, ["app/features/notices/notices.cpp:1: includes ../../window/tform1.h of mainwindow"]),
     ("a feature includes the main window with angle brackets", {
-        "login/form.cpp": '#include <app/tform1.h>\n',
-    }, ["login/form.cpp:1: includes app/tform1.h of mainwindow"]),
+        f"{LOGIN}/form.cpp": '#include <app/window/tform1.h>\n',
+    }, [f"{LOGIN}/form.cpp:1: includes app/window/tform1.h of mainwindow"]),
     ("the main window's own folder by a same-folder name", {
-        "app/features.cpp": '#include "tform1.h"\n',
+        "app/window/features.cpp": '#include "tform1.h"\n',
     }, []),
     ("the server includes the client's call layer", {
-        "appserver/methods.cpp": '#include "server/protocol/frame.h"\n#include "server/connection.h"\n',
-    }, ["appserver/methods.cpp:2: includes server/connection.h of client"]),
+        "server/methods/basket.cpp": '#include "protocol/frame.h"\n#include "client/connection.h"\n',
+    }, ["server/methods/basket.cpp:2: includes client/connection.h of client"]),
     ("the server includes the platform layer", {
-        "appserver/admin.cpp": '#include "platform/pause.h"\n',
-    }, ["appserver/admin.cpp:1: includes platform/pause.h of platform"]),
+        "server/admin/admin.cpp": '#include "platform/pause.h"\n',
+    }, ["server/admin/admin.cpp:1: includes platform/pause.h of platform"]),
+    ("the store includes a wing above it", {
+        "server/store/sqlite/sqlitestore.cpp": '#include "server/store/store.h"\n#include "server/methods/pricing.h"\n',
+    }, ["server/store/sqlite/sqlitestore.cpp:2: includes server/methods/pricing.h of the wing methods"]),
+    ("a handler includes the admin command line", {
+        "server/methods/basket.cpp": '#include "server/admin/admin.h"\n',
+    }, ["server/methods/basket.cpp:1: includes server/admin/admin.h of the wing admin"]),
+    ("a wing includes the program's main folder", {
+        "server/demo/demodata.cpp": '#include "server/serverversion.h"\n',
+    }, ["server/demo/demodata.cpp:1: includes server/serverversion.h of the wing server/"]),
+    ("a server folder that is no wing", {
+        "server/cache/cache.cpp": '#include "server/store/store.h"\n',
+    }, ["server/cache/cache.cpp: the folder server/cache/ is no wing"]),
     ("the platform layer includes the protocol", {
-        "platform/pause.cpp": '#include "server/protocol/frame.h"\n',
-    }, ["platform/pause.cpp:1: includes server/protocol/frame.h of protocol"]),
+        "platform/pause.cpp": '#include "protocol/frame.h"\n',
+    }, ["platform/pause.cpp:1: includes protocol/frame.h of protocol"]),
     ("a library includes test support", {
         "app/kit/grid.cpp": '#include "tests/support/guitest.h"\n',
     }, ["app/kit/grid.cpp:1: includes tests/support/guitest.h of tests"]),
     ("a header generated into the build tree still counts by its path", {
-        "server/protocol/wire.cpp": '#include "server/servermethods1client.h"\n',
-    }, ["server/protocol/wire.cpp:1: includes server/servermethods1client.h of client"]),
+        "protocol/wire.cpp": '#include "client/servermethods1client.h"\n',
+    }, ["protocol/wire.cpp:1: includes client/servermethods1client.h of client"]),
     ("a folder of sources that belongs to no layer", {
         "orders/orders.cpp": '#include "app/kit/grid.h"\n',
     }, ["orders/orders.cpp: the folder orders/ belongs to no layer"]),
+    ("a new feature folder not yet named", {
+        "app/features/orders/orders.cpp": '#include "app/kit/grid.h"\n',
+        "app/loose.cpp": '#include "app/kit/grid.h"\n',
+    }, ["app/features/orders/orders.cpp: the folder app/features/orders/ belongs to no layer",
+        "app/loose.cpp: the folder app/ belongs to no layer"]),
     ("widgets in the call layer", {
-        "server/dataset.cpp": '#include <QString>\n#include <QWidget>\n#include <QtWidgets/QLabel>\n',
-    }, ["server/dataset.cpp:2: includes <QWidget> of Qt Widgets",
-        "server/dataset.cpp:3: includes <QtWidgets/QLabel> of Qt Widgets"]),
+        "client/dataset.cpp": '#include <QString>\n#include <QWidget>\n#include <QtWidgets/QLabel>\n',
+    }, ["client/dataset.cpp:2: includes <QWidget> of Qt Widgets",
+        "client/dataset.cpp:3: includes <QtWidgets/QLabel> of Qt Widgets"]),
     ("the network in the protocol, Qt Core only", {
-        "server/protocol/frame.cpp": '#include <QTcpSocket>\n',
-    }, ["server/protocol/frame.cpp:1: includes <QTcpSocket> of Qt Network"]),
+        "protocol/frame.cpp": '#include <QTcpSocket>\n',
+    }, ["protocol/frame.cpp:1: includes <QTcpSocket> of Qt Network"]),
     ("commented-out includes are no includes", {
-        "server/protocol/frame.cpp": '// #include "app/tform1.h"\n',
+        "protocol/frame.cpp": '// #include "app/window/tform1.h"\n',
     }, []),
 ]
 
 SELF_TEST_TREE = {
-    "platform/pause.h": "", "server/protocol/frame.h": "", "server/connection.h": "",
-    "app/core/xls.h": "", "app/kit/grid.h": "", "catalogue/list.h": "", "login/form.h": "",
-    "account/account.h": "", "notices/notices.h": "", "app/tform1.h": "", "appserver/methods.h": "",
+    "platform/pause.h": "", "protocol/frame.h": "", "client/connection.h": "",
+    "app/core/xls.h": "", "app/kit/grid.h": "", f"{CAT}/list.h": "", f"{LOGIN}/form.h": "",
+    "app/features/account/account.h": "", "app/features/notices/notices.h": "", "app/window/tform1.h": "",
+    "server/dispatch/dispatcher.h": "", "server/store/store.h": "", "server/methods/pricing.h": "",
+    "server/admin/admin.h": "", "server/demo/demodata.h": "", "server/mail/mail.h": "",
+    "server/network/wireserver.h": "", "server/serverversion.h": "",
     "tests/support/guitest.h": "", "bench/benchutil.h": "",
     "qt/QtCore/QString": "", "qt/QtCore/QSaveFile": "", "qt/QtWidgets/QWidget": "",
     "qt/QtWidgets/QLabel": "", "qt/QtNetwork/QTcpSocket": "", "qt/QtSql/QSqlQuery": "",
     # A build tree inside the source tree: its generated sources are not read.
-    "build/CMakeCache.txt": "", "build/gen/moc_x.cpp": '#include "app/tform1.h"\n',
+    "build/CMakeCache.txt": "", "build/gen/moc_x.cpp": '#include "app/window/tform1.h"\n',
 }
 
 

@@ -1,6 +1,6 @@
 // Column tables: a TableData goes into typed columns and comes back cell for cell, type for type.
-#include "server/protocol/columntable.h"
-#include "server/protocol/errors.h"
+#include "protocol/columntable.h"
+#include "protocol/errors.h"
 
 #include <QTest>
 #include <cmath>

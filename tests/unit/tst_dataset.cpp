@@ -1,10 +1,10 @@
 // The in-memory dataset: cursor, locate, edit/post, row helpers, money format, table copy,
 // notifications and the grid model over it.
 
-#include "server/dataset.h"
-#include "server/datasetmodel.h"
-#include "server/displayformat.h"
-#include "server/resultvalues.h"
+#include "client/dataset.h"
+#include "client/datasetmodel.h"
+#include "client/displayformat.h"
+#include "client/resultvalues.h"
 
 #include <QSignalSpy>
 #include <QTest>

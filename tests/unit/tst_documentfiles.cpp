@@ -1,6 +1,6 @@
 // Downloaded documents on the user's disk: the server's name for a document made safe (hostile names
 // write only inside the folder, never a hidden file), the folder chosen, the progress line.
-#include "account/documentfiles.h"
+#include "app/features/account/documentfiles.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -4,11 +4,11 @@
 // After every step the proxy's rows must show what the dataset holds.
 
 #include "app/kit/gridfilter.h"
-#include "server/dataset.h"
-#include "server/datasetmodel.h"
-#include "server/displayformat.h"
-#include "server/protocol/tabledata.h"
-#include "server/resultvalues.h"
+#include "client/dataset.h"
+#include "client/datasetmodel.h"
+#include "client/displayformat.h"
+#include "client/resultvalues.h"
+#include "protocol/tabledata.h"
 
 #include <QAbstractItemModelTester>
 #include <QTest>

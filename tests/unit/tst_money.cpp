@@ -1,11 +1,10 @@
 // Money as people read it and as the client computes it, under Turkish, English and C number settings,
 // whatever the C library's own number settings (LC_NUMERIC) are at the time.
+#include "app/features/catalogue/quantitymath.h"
 #include "app/kit/moneyedit.h"
-#include "catalogue/quantitymath.h"
-#include "server/displayformat.h"
+#include "client/displayformat.h"
 
 #include <QTest>
-
 #include <clocale>
 
 using namespace velun;

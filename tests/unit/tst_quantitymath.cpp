@@ -1,7 +1,7 @@
 // The quantity dialog's arithmetic: the worked examples, the pre-fill by source, the campaign flag.
-#include "catalogue/quantitymath.h"
-#include "catalogue/tsepet.h"
-#include "server/dataset.h"
+#include "app/features/catalogue/quantitymath.h"
+#include "app/features/catalogue/tsepet.h"
+#include "client/dataset.h"
 
 #include <QTest>
 

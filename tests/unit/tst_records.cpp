@@ -1,7 +1,7 @@
 // Transfer records in their exact JSON form, their defaults, Kopyala and the picture text.
-#include "server/protocol/baglantiu.h"
-#include "server/protocol/json.h"
-#include "server/protocol/mobilstokunit.h"
+#include "protocol/baglantiu.h"
+#include "protocol/json.h"
+#include "protocol/mobilstokunit.h"
 
 #include <QTest>
 

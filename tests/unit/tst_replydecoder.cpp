@@ -1,12 +1,12 @@
 // The client's one-pass reply reader against the JSON tree reader it stands in for: for every reply
 // (well formed, odd or broken) a command reading it the fast way ends with the same values, or the
 // same error class and message, as one reading it through the tree alone.
-#include "server/connection.h"
-#include "server/dbxcommand.h"
-#include "server/protocol/errors.h"
-#include "server/protocol/json.h"
-#include "server/protocol/replydecoder.h"
-#include "server/protocol/wire.h"
+#include "client/connection.h"
+#include "client/dbxcommand.h"
+#include "protocol/errors.h"
+#include "protocol/json.h"
+#include "protocol/replydecoder.h"
+#include "protocol/wire.h"
 
 #include <QTest>
 #include <cmath>

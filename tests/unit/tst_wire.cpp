@@ -1,9 +1,9 @@
 // JSON codecs, frames and value kinds: round trips and a table of malformed inputs.
-#include "server/protocol/errors.h"
-#include "server/protocol/frame.h"
-#include "server/protocol/json.h"
-#include "server/protocol/tabletext.h"
-#include "server/protocol/wire.h"
+#include "protocol/errors.h"
+#include "protocol/frame.h"
+#include "protocol/json.h"
+#include "protocol/tabletext.h"
+#include "protocol/wire.h"
 
 #include <QTest>
 #include <cmath>

@@ -1,12 +1,12 @@
 #include "tests/gui/support/mainwindowfixture.h"
 
+#include "app/features/login/tgirisform.h"
 #include "app/kit/featurehost.h"
 #include "app/kit/velungrid.h"
 #include "app/kit/velunstyle.h"
-#include "app/tform1.h"
-#include "login/tgirisform.h"
+#include "app/window/tform1.h"
+#include "client/backgroundtask.h"
 #include "platform/pause.h"
-#include "server/backgroundtask.h"
 #include "tests/gui/support/guitest.h"
 
 #include <QApplication>

@@ -8,8 +8,8 @@
 //     void cleanup() { m_gui.endCase(); }
 //     void someCase() { auto form = m_gui.mainWindow(test::User::dealer(4)); ... }
 
-#include "appserver/demodata.h"
-#include "server/protocol/baglantiu.h"
+#include "protocol/baglantiu.h"
+#include "server/demo/demodata.h"
 #include "tests/support/testserver.h"
 
 #include <QSize>

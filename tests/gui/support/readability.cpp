@@ -1,8 +1,8 @@
 #include "tests/gui/support/readability.h"
 
 #include "app/kit/velungrid.h"
-#include "server/dataset.h"
-#include "server/datasetmodel.h"
+#include "client/dataset.h"
+#include "client/datasetmodel.h"
 
 #include <QAbstractItemModel>
 #include <QFontMetrics>
