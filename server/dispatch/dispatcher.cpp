@@ -2,68 +2,11 @@
 
 #include "protocol/frame.h"
 #include "protocol/json.h"
+#include "protocol/requestcheck.h"
 
-#include <QThread>
 #include <algorithm>
 
 namespace velun::appserver {
-namespace {
-
-class ParameterError : public VelunError
-{
-public:
-    using VelunError::VelunError;
-    QString className() const override { return QStringLiteral("EParameterError"); }
-};
-
-QString describeKind(ParamKind k)
-{
-    if (k == ParamKind::LoginRecord)
-        return QStringLiteral("record baglantiu.TSonucBilgisi");
-    return wire::kindName(wireKindOf(k));
-}
-
-} // namespace
-
-void checkParams(const MethodSignature& signature, const json::Array& params)
-{
-    const int expected = signature.inputCount();
-    if (static_cast<int>(params.size()) != expected)
-        throw ParameterError(QStringLiteral("%1 %2 parametre bekliyor, %3 geldi")
-                                 .arg(signature.name)
-                                 .arg(expected)
-                                 .arg(params.size()));
-    int i = 0;
-    for (const ParamSignature& p : signature.params) {
-        if (p.out)
-            continue;
-        const json::Value& v = params[static_cast<size_t>(i)];
-        try {
-            switch (p.kind) {
-            case ParamKind::Text: wire::toText(v); break;
-            case ParamKind::Int32: wire::toInt32(v); break;
-            case ParamKind::Int64: wire::toInt64(v); break;
-            case ParamKind::Double: wire::toDouble(v); break;
-            case ParamKind::Boolean: wire::toBoolean(v); break;
-            case ParamKind::LoginRecord: {
-                const json::Value& r = wire::toRecord(v);
-                if (!r.isNull())
-                    records::fromJson<TSonucBilgisi>(r);
-                break;
-            }
-            case ParamKind::Record: wire::toRecord(v); break;
-            default: throw ProtocolError(QStringLiteral("desteklenmeyen parametre türü"));
-            }
-        } catch (const VelunError& e) {
-            throw ParameterError(QStringLiteral("%1: %2. parametre (%3, %4): %5")
-                                     .arg(signature.name)
-                                     .arg(i)
-                                     .arg(p.name, describeKind(p.kind), e.message()));
-        }
-        ++i;
-    }
-}
-
 const json::Value& Args::input(QStringView name, ParamKind kind) const
 {
     int ordinal = 0;
@@ -74,7 +17,7 @@ const json::Value& Args::input(QStringView name, ParamKind kind) const
             if (p.kind != kind)
                 throw HandlerFault(
                     QStringLiteral("%1: işleyici %2 girdisini %3 olarak istedi, yöntemde %4")
-                        .arg(m_signature.name, name, describeKind(kind), describeKind(p.kind)));
+                        .arg(m_signature.name, name, wire::describeKind(kind), wire::describeKind(p.kind)));
             if (ordinal >= static_cast<int>(m_params.size()))
                 throw ParameterError(
                     QStringLiteral("%1: %2. parametre yok").arg(m_signature.name).arg(ordinal));
@@ -146,31 +89,6 @@ void Dispatcher::add(const QString& method, Handler handler)
     m_handlers.insert(method, std::move(handler));
 }
 
-namespace {
-
-// Test faults that alter a successful reply before it is framed.
-void applyValueFaults(FaultPlan& faults, const MethodSignature& signature, std::vector<wire::OrdinalValue>& values)
-{
-    for (wire::OrdinalValue& ov : values) {
-        if (ov.ordinal != signature.resultOrdinal())
-            continue;
-        if (signature.result == ParamKind::Record || signature.result == ParamKind::LoginRecord) {
-            if (faults.nullNextRecord.exchange(false))
-                ov.value = wire::record(json::Value());
-        } else if (signature.result == ParamKind::Stream) {
-            if (faults.shortNextStream.exchange(false)) {
-                QByteArray bytes = wire::toStream(ov.value);
-                bytes.chop(1);
-                ov.value = wire::stream(bytes);
-            }
-        }
-        if (faults.wrongKindNextReply.exchange(false))
-            ov.value = signature.result == ParamKind::Text ? wire::int32(1) : wire::text(QStringLiteral("yanlış tür"));
-    }
-}
-
-} // namespace
-
 int Dispatcher::calls(const QString& method) const
 {
     QMutexLocker lock(&m_callsMutex);
@@ -180,20 +98,14 @@ int Dispatcher::calls(const QString& method) const
 Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, bool keepStream)
 {
     try {
-        wire::Request request = wire::parseRequest(json::parse(payload));
-        const MethodSignature* signature = findMethod(request.method);
-        if (!signature)
-            return Answer{
-                wire::makeErrorReply(QStringLiteral("EUnknownMethod"),
-                                     QStringLiteral("Bilinmeyen sunucu yöntemi: %1").arg(request.method)),
-                nullptr};
-        {
+        wire::CheckedRequest request = wire::checkRequest(payload);
+        if (request.signature) {
             QMutexLocker lock(&m_callsMutex);
             ++m_calls[request.method];
         }
-        checkParams(*signature, request.params);
-        if (m_faults.errorNextCall.exchange(false))
-            throw BusinessError(QStringLiteral("Sınama için üretilmiş sunucu hatası"));
+        if (!request.accepted())
+            return Answer{std::move(*request.errorReply), nullptr};
+        const MethodSignature& signature = *request.signature;
         const auto it = m_handlers.constFind(request.method);
         if (it == m_handlers.constEnd())
             return Answer{
@@ -201,31 +113,24 @@ Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, bool keepS
                                      QStringLiteral("%1 bu sunucuda henüz yok").arg(request.method)),
                 nullptr};
         CallContext ctx{m_store};
-        Args args(*signature, request.params);
-        Reply reply(*signature);
+        Args args(signature, request.params);
+        Reply reply(signature);
         (*it)(ctx, args, reply);
         std::vector<wire::OrdinalValue> values = reply.take();
         std::unique_ptr<StreamSource> stream = reply.takeStream();
         std::optional<wire::EncodedValue> encoded = reply.takeEncoded();
-        const int resultOrdinal = signature->resultOrdinal();
-        if (encoded && m_faults.wrongKindNextReply.load()) {
-            // The fault replaces the result whole: the text written is not sent.
-            encoded.reset();
-            values.push_back(wire::OrdinalValue{resultOrdinal, json::Value()});
-        }
+        const int resultOrdinal = signature.resultOrdinal();
         // The result after the out parameters (docs/protocol.md, "Reply"): a stream's text ends the reply.
         if (stream)
             std::stable_partition(values.begin(), values.end(),
                                   [&](const wire::OrdinalValue& ov) { return ov.ordinal != resultOrdinal; });
-        if (stream &&
-            (!keepStream || m_faults.shortNextStream.load() || m_faults.wrongKindNextReply.load())) {
-            const QByteArray bytes = readWhole(*stream); // the test faults alter the bytes in memory
+        if (stream && !keepStream) {
+            const QByteArray bytes = readWhole(*stream);
             stream.reset();
             for (wire::OrdinalValue& ov : values)
                 if (ov.ordinal == resultOrdinal)
                     ov.value = wire::stream(bytes);
         }
-        applyValueFaults(m_faults, *signature, values);
         return {wire::makeReply(std::move(values)), std::move(stream), std::move(encoded)};
     } catch (const json::ParseError& e) {
         return Answer{wire::makeErrorReply(QStringLiteral("EProtocolError"), QString::fromUtf8(e.what())),
@@ -300,8 +205,6 @@ ReplyFrame Dispatcher::handleFrame(const QByteArray& payload)
         ReplyFrame frame(text.left(split), std::move(answer.stream), text.mid(split));
         if (frame.size() - wire::kPrefixSize > wire::kDefaultMaxFrame)
             throw HandlerFault(QStringLiteral("Yanıt çerçeve sınırını aşıyor: %1 bayt").arg(frame.size()));
-        if (m_faults.beforeStreamBlock)
-            frame.setBeforeBlock(m_faults.beforeStreamBlock);
         return frame;
     } catch (const HandlerFault& e) {
         qCritical("velun-server: %s", qUtf8Printable(e.message()));

@@ -1,12 +1,13 @@
 #pragma once
-// Turns one request payload into one reply payload: parse, look the method up in the catalogue,
-// check the parameters against its kinds, run the handler, map every failure to an error reply.
+// Turns one request payload into one reply payload: the protocol checks the request against the
+// method catalogue (wire::checkRequest), the handler runs, every failure becomes an error reply.
 
 #include "protocol/baglantiu.h"
 #include "protocol/methodcatalogue.h"
 #include "protocol/tabletext.h"
 #include "protocol/wire.h"
 #include "server/network/replyframe.h"
+#include "server/network/requesthandler.h"
 #include "server/store/store.h"
 
 #include <QHash>
@@ -87,23 +88,6 @@ private:
     std::optional<wire::EncodedValue> m_encoded;
 };
 
-// Faults a test can ask of the server; each "next" fault fires once.
-struct FaultPlan
-{
-    std::atomic<int> delayReplyMs{0};             // every reply waits this long
-    std::atomic<bool> dropNextRequest{false};     // close the connection instead of answering
-    std::atomic<bool> truncateNextReply{false};   // send half of the reply frame, then close
-    std::atomic<bool> garbageNextReply{false};    // a frame whose payload is not JSON
-    std::atomic<bool> oversizeNextReply{false};   // a length prefix over the frame bound, then close
-    std::atomic<bool> errorNextCall{false};       // an EVelunError reply instead of running the method
-    std::atomic<bool> nullNextRecord{false};      // a record result replaced by null
-    std::atomic<bool> shortNextStream{false};     // a stream result one byte shorter than announced
-    std::atomic<bool> wrongKindNextReply{false};  // the result sent as a kind the method does not declare
-    // Set before the call it is for: called on the I/O thread with the bytes read so far, before each
-    // block of a stream result read while its reply is written (a test changes the file meanwhile).
-    std::function<void(qint64 offset)> beforeStreamBlock;
-};
-
 struct CallContext
 {
     store::Store& store;
@@ -111,7 +95,7 @@ struct CallContext
 
 using Handler = std::function<void(CallContext&, const Args&, Reply&)>;
 
-class Dispatcher
+class Dispatcher : public RequestHandler
 {
 public:
     explicit Dispatcher(store::Store& store) : m_store(store) {}
@@ -135,7 +119,6 @@ public:
     // Registers a handler on the raw inputs. Throws HandlerFault for a method not in the catalogue.
     void add(const QString& method, Handler handler);
     bool has(const QString& method) const { return m_handlers.contains(method); }
-    FaultPlan& faults() { return m_faults; }
     store::Store& store() { return m_store; }
     // How many well-formed requests for the method came in (answered or refused alike).
     int calls(const QString& method) const;
@@ -144,6 +127,8 @@ public:
     ReplyFrame handleFrame(const QByteArray& payload);
     // The reply payload whole in memory, a stream result read into it. Never throws.
     QByteArray handle(const QByteArray& payload);
+    // For the wire server: the frame of handleFrame().
+    WireAnswer answer(const QByteArray& payload) override { return WireAnswer{handleFrame(payload)}; }
 
 private:
     struct Answer
@@ -158,12 +143,8 @@ private:
     Answer handleValue(const QByteArray& payload, bool keepStream);
     store::Store& m_store;
     QHash<QString, Handler> m_handlers;
-    FaultPlan m_faults;
     mutable QMutex m_callsMutex;
     QHash<QString, int> m_calls;
 };
-
-// Checks count and kinds of a request's inputs; throws the EParameterError reply text.
-void checkParams(const MethodSignature& signature, const json::Array& params);
 
 } // namespace velun::appserver

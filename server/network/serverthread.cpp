@@ -2,8 +2,8 @@
 
 namespace velun::appserver {
 
-ServerThread::ServerThread(Dispatcher& dispatcher, ServerOptions options)
-    : m_server(std::make_unique<WireServer>(dispatcher, std::move(options)))
+ServerThread::ServerThread(RequestHandler& handler, ServerOptions options)
+    : m_server(std::make_unique<WireServer>(handler, std::move(options)))
 {
     m_port = m_server->start() ? m_server->serverPort() : 0;
 }

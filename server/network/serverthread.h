@@ -11,7 +11,7 @@ namespace velun::appserver {
 class ServerThread
 {
 public:
-    ServerThread(Dispatcher& dispatcher, ServerOptions options);
+    ServerThread(RequestHandler& handler, ServerOptions options);
     ~ServerThread();
     ServerThread(const ServerThread&) = delete;
     ServerThread& operator=(const ServerThread&) = delete;

@@ -101,8 +101,8 @@ int WireServer::raiseDescriptorLimit()
     return limit.rlim_cur > static_cast<rlim_t>(INT_MAX) ? INT_MAX : static_cast<int>(limit.rlim_cur);
 }
 
-WireServer::WireServer(Dispatcher& dispatcher, ServerOptions options)
-    : m_dispatcher(dispatcher), m_options(std::move(options)),
+WireServer::WireServer(RequestHandler& handler, ServerOptions options)
+    : m_handler(handler), m_options(std::move(options)),
       m_pool(m_options.threads > 0 ? m_options.threads : defaultWorkerThreads())
 {
     m_options.threads = m_pool.size();
@@ -175,27 +175,6 @@ WireStats WireServer::stats() const
     return s;
 }
 
-ReplyFrame WireServer::applyReplyFaults(ReplyFrame frame, bool& closeAfter)
-{
-    FaultPlan& f = m_dispatcher.faults();
-    if (const int delay = f.delayReplyMs.load(); delay > 0)
-        QThread::msleep(static_cast<unsigned long>(delay));
-    if (f.truncateNextReply.exchange(false)) {
-        closeAfter = true;
-        QByteArray bytes;
-        QString problem;
-        frame.whole(bytes, problem); // what could be read of a stream, when it fails
-        return ReplyFrame(bytes.left(std::max<qsizetype>(1, frame.size() / 2)));
-    }
-    if (f.garbageNextReply.exchange(false))
-        return ReplyFrame(wire::encodeFrame(QByteArrayLiteral("{\"values\": [ bozuk")));
-    if (f.oversizeNextReply.exchange(false)) {
-        closeAfter = true;
-        return ReplyFrame(QByteArray("\xFF\xFF\xFF\xF0", 4));
-    }
-    return frame;
-}
-
 // On a worker thread: one request of a connection, unless its client has gone meanwhile.
 void WireServer::work(IoLoop& loop, std::uint64_t connection, const IoLoop::GoneFlag& gone,
                       const QByteArray& payload)
@@ -204,13 +183,11 @@ void WireServer::work(IoLoop& loop, std::uint64_t connection, const IoLoop::Gone
         ++m_counters.skipped;
         return;
     }
-    if (m_dispatcher.faults().dropNextRequest.exchange(false)) {
+    WireAnswer answer = m_handler.answer(payload);
+    if (answer.closeNow)
         loop.post({connection, {}, false, true});
-        return;
-    }
-    bool closeAfter = false;
-    ReplyFrame frame = applyReplyFaults(m_dispatcher.handleFrame(payload), closeAfter);
-    loop.post({connection, std::move(frame), closeAfter, false});
+    else
+        loop.post({connection, std::move(answer.frame), answer.closeAfter, false});
 }
 
 } // namespace velun::appserver

@@ -8,8 +8,8 @@
 // on open connections, and one request in work per connection, the next ones read ahead and answered
 // in order.
 
-#include "server/dispatch/dispatcher.h"
 #include "server/network/ioloop.h"
+#include "server/network/requesthandler.h"
 #include "server/network/workerpool.h"
 
 #include <QHostAddress>
@@ -55,7 +55,7 @@ struct WireStats
 class WireServer
 {
 public:
-    WireServer(Dispatcher& dispatcher, ServerOptions options);
+    WireServer(RequestHandler& handler, ServerOptions options);
     ~WireServer(); // closes every connection; requests in work finish first
     WireServer(const WireServer&) = delete;
     WireServer& operator=(const WireServer&) = delete;
@@ -66,7 +66,6 @@ public:
     quint16 serverPort() const { return m_port; }
     const ServerOptions& options() const { return m_options; }
 
-    FaultPlan& faults() { return m_dispatcher.faults(); }
     int activeConnections() const { return m_counters.open.load(); }
     WireStats stats() const;
 
@@ -83,9 +82,8 @@ public:
 private:
     void work(IoLoop& loop, std::uint64_t connection, const IoLoop::GoneFlag& gone,
               const QByteArray& payload);
-    ReplyFrame applyReplyFaults(ReplyFrame frame, bool& closeAfter);
 
-    Dispatcher& m_dispatcher;
+    RequestHandler& m_handler;
     ServerOptions m_options;
     WireCounters m_counters;
     WorkerPool m_pool;

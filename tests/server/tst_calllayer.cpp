@@ -144,7 +144,7 @@ QString outcomeOf(F&& call)
     }
 }
 
-void clearFaults(appserver::FaultPlan& f)
+void clearFaults(test::FaultPlan& f)
 {
     f.delayReplyMs = 0;
     f.dropNextRequest = false;
@@ -801,7 +801,7 @@ void TstCallLayer::faults()
     if (tableCall)
         fault.chop(6);
 
-    appserver::FaultPlan& plan = m_server->faults();
+    test::FaultPlan& plan = m_server->faults();
     auto c = connectionTo(m_server->port());
     if (fault == u"delayReplyMs")
         c->setCallTimeout(300ms);

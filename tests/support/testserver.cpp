@@ -175,7 +175,8 @@ TestServer::TestServer(TestServerOptions options) : m_options(std::move(options)
     so.requestTimeoutMs = m_options.requestTimeoutMs;
     so.maxConnections = m_options.maxConnections;
     so.clock = m_options.clock;
-    m_server = std::make_unique<appserver::ServerThread>(*m_dispatcher, so);
+    m_faults = std::make_unique<FaultInjector>(*m_dispatcher);
+    m_server = std::make_unique<appserver::ServerThread>(*m_faults, so);
     if (!m_server->listening())
         throw std::runtime_error("test server could not listen");
     m_port = m_server->port();
@@ -184,6 +185,7 @@ TestServer::TestServer(TestServerOptions options) : m_options(std::move(options)
 TestServer::~TestServer()
 {
     m_server.reset(); // before the dispatcher and the store it serves
+    m_faults.reset();
     m_dispatcher.reset();
     m_database.reset();
     if (!m_postgresUrl.isEmpty())

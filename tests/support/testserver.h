@@ -5,6 +5,7 @@
 // The store: VELUN_TEST_STORE unset or "sqlite" gives a fresh SQLite file in a folder of the server's
 // own; a postgresql://... URL gives that database, emptied and migrated afresh for every server.
 
+#include "faultinjector.h"
 #include "protocol/baglantiu.h"
 #include "server/demo/demodata.h"
 #include "server/dispatch/dispatcher.h"
@@ -49,7 +50,7 @@ public:
 
     quint16 port() const { return m_port; }
     QString host() const { return QStringLiteral("127.0.0.1"); }
-    appserver::FaultPlan& faults() { return m_dispatcher->faults(); }
+    FaultPlan& faults() { return m_faults->plan(); }
     // The store the server serves, and its connection on the calling thread for tests that read it.
     appserver::store::SqlStore& database() { return *m_database; }
     appserver::Dispatcher& dispatcher() { return *m_dispatcher; }
@@ -64,6 +65,7 @@ private:
     QString m_postgresUrl; // this server's own database on PostgreSQL
     std::unique_ptr<appserver::store::SqlStore> m_database;
     std::unique_ptr<appserver::Dispatcher> m_dispatcher;
+    std::unique_ptr<FaultInjector> m_faults; // between the wire server and the dispatcher
     std::unique_ptr<appserver::ServerThread> m_server;
     quint16 m_port = 0;
 };

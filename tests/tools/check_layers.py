@@ -47,7 +47,7 @@ LAYERS = {
 SERVER_WINGS = {
     "store": [],
     "mail": ["store"],
-    "network": ["dispatch", "store"],
+    "network": ["store"],
     "dispatch": ["network", "store"],
     "reports": ["dispatch", "methods", "store"],
     "methods": ["dispatch", "network", "reports", "store"],
