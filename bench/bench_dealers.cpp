@@ -449,9 +449,11 @@ int main(int argc, char** argv)
         connection.Params.setValue(connparam::Port, QString::number(o.port));
         connection.open();
         CloseOnExit closer(connection);
+        // The demo dealer's login (the machine is registered to it; its password is the demo's).
         const std::optional<TSonucBilgisi> answer =
-            TServerMethods1Client(connection.dbxConnection()).BuyukGetir(o.machine);
-        if (!answer || !answer->Varmi()) {
+            TServerMethods1Client(connection.dbxConnection())
+                .GirisYap(o.machine, appserver::kDemoDealerUser, appserver::kDemoDealerPassword);
+        if (!answer || answer->Sirano() == 0) {
             err << "machine " << o.machine << " is not registered to a dealer there\n";
             return 1;
         }

@@ -276,8 +276,9 @@ int main(int argc, char** argv)
                                                       "ON k.SIRANO = m.KULLANICI WHERE k.ADI = ? LIMIT 1"),
                                    {appserver::kDemoDealerUser})
                                 .toString();
-    const std::optional<TSonucBilgisi> login = proxy.BuyukGetir(machine);
-    if (!login || !login->Varmi()) {
+    const std::optional<TSonucBilgisi> login =
+        proxy.GirisYap(machine, appserver::kDemoDealerUser, appserver::kDemoDealerPassword);
+    if (!login || login->Sirano() == 0) {
         out << "the store has no machine of the demo dealer\n";
         return 1;
     }

@@ -2,6 +2,8 @@
 
 #include "server/admin/admincommands.h"
 
+#include <unistd.h>
+
 namespace velun::appserver {
 
 namespace admin {
@@ -181,10 +183,10 @@ QString adminUsage()
         "  init --db DOSYA                          veritabanını oluşturur ya da şemasını günceller\n"
         "  demo --db DOSYA [--items N] [--machine MAKİNE-NO]\n"
         "                                           boş veritabanına demo verisi yükler (N: 1 - 1.000.000, 500)\n"
-        "  user add --db DOSYA --name AD --password ŞİFRE [--type 1-4] [--active 0|1]\n"
+        "  user add --db DOSYA --name AD --password - [--type 1-4] [--active 0|1]\n"
         "           [--customer CARİNO] [--rep SATICINO] [--mail E-POSTA]\n"
         "                                           kullanıcı ekler (tip 3, aktif varsayılır)\n"
-        "  user set --db DOSYA --name AD [--password ŞİFRE] [--type 1-4] [--active 0|1]\n"
+        "  user set --db DOSYA --name AD [--password -] [--type 1-4] [--active 0|1]\n"
         "           [--customer CARİNO] [--rep SATICINO] [--mail E-POSTA]\n"
         "                                           kullanıcıyı değiştirir (--customer 0: carisiz)\n"
         "  user list --db DOSYA                     kullanıcıları listeler\n"
@@ -204,7 +206,7 @@ QString adminUsage()
         "  mails list --db DOSYA                    kullanıcıların gönderdiği istek ve postaları durumlarıyla\n"
         "                                           (deneme sayısı, sonraki deneme, son hata) gösterir\n"
         "  mail config --db DOSYA [--host SUNUCU] [--port 25] [--starttls on|off] [--user AD]\n"
-        "              [--password ŞİFRE] [--from ADRES] [--requests-to ADRES] [--max-attempts 10]\n"
+        "              [--password -] [--from ADRES] [--requests-to ADRES] [--max-attempts 10]\n"
         "              [--retry-cap 60]        postaların gönderileceği SMTP sunucusunu ayarlar; temsilciye\n"
         "                                           postalar temsilcinin adresine, istekler --requests-to\n"
         "                                           adresine gider; seçeneksiz: ayarları gösterir\n"
@@ -259,6 +261,8 @@ QString adminUsage()
         "                                           bütünüyle taşır ve satır sayılarını karşılaştırır\n"
         "\n"
         "--db DOSYA yerine PostgreSQL veritabanı da verilebilir: postgresql://KULLANICI[:ŞİFRE]@SUNUCU:PORT/VERİTABANI\n"
+        "--password -: şifre uçbirimden (ekrana yazılmadan) sorulur ya da standart girdinin ilk satırından okunur;\n"
+        "  komut satırında verilmez. Kullanıcı şifreleri veritabanında Argon2id özeti olarak saklanır.\n"
         "Kullanıcı tipleri: 1 satış temsilcisi, 2 satış yöneticisi, 3 bayi, 4 bayi (kampanyasız).\n"
         "CSV sütunları: BARKOD (zorunlu, anahtar), ADI ve FIYAT (yeni kalemde zorunlu), FINISHKOD, PKOD, DPKOD,\n"
         "  URETICIKODU, DIGERADI, MARKA, MODEL, OZELKOD, ANAGRUP, ALTGRUP, DEPARTMAN, RENK, BEDEN, BIRIM,\n"
@@ -274,10 +278,12 @@ QString adminUsage()
     // clang-format on
 }
 
-int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)
+namespace {
+
+int runAdmin(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err, bool terminal)
 {
     try {
-        admin::Admin admin(out, err);
+        admin::Admin admin(in, out, err, terminal);
         const int code = admin.run(args);
         out.flush();
         return code;
@@ -296,11 +302,19 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err)
     }
 }
 
+} // namespace
+
+int runAdmin(const QStringList& args, QTextStream& in, QTextStream& out, QTextStream& err)
+{
+    return runAdmin(args, in, out, err, false);
+}
+
 int runAdmin(const QStringList& args)
 {
+    QTextStream in(stdin);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    return runAdmin(args, out, err);
+    return runAdmin(args, in, out, err, isatty(STDIN_FILENO) != 0);
 }
 
 } // namespace velun::appserver

@@ -20,7 +20,11 @@ namespace velun::appserver::admin {
 class Admin
 {
 public:
-    Admin(QTextStream& out, QTextStream& err) : m_out(out), m_err(err) {}
+    // in: where a password is read from; terminal: in is a terminal, read without echo after a prompt.
+    Admin(QTextStream& in, QTextStream& out, QTextStream& err, bool terminal)
+        : m_in(in), m_out(out), m_err(err), m_terminal(terminal)
+    {
+    }
     // The subcommand and its options: exit code 0 or 1; throws UsageError for a wrong command line.
     int run(const QStringList& args);
 
@@ -136,8 +140,14 @@ private:
     void warnDealerWithoutCustomer(store::Store& db, const QString& name);
     void warn(const QString& text) { m_err << QStringLiteral("Uyarı: ") << text << u'\n'; }
 
+    // The password an option names: "-" reads it from the terminal or standard input; a password
+    // written on the command line is refused (every user of the machine sees it in the process list).
+    QString readPassword(const Options& o, const QString& option);
+
+    QTextStream& m_in;
     QTextStream& m_out;
     QTextStream& m_err;
+    bool m_terminal = false;
 };
 
 } // namespace velun::appserver::admin

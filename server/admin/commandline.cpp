@@ -3,6 +3,8 @@
 #include "server/store/openstore.h"
 
 #include <QFileInfo>
+#include <termios.h>
+#include <unistd.h>
 
 namespace velun::appserver::admin {
 
@@ -80,6 +82,27 @@ bool hasLowerCase(const QString& s)
         if (c.isLower())
             return true;
     return false;
+}
+
+QString readSecretLine(QTextStream& in, QTextStream& prompt, const QString& text, bool terminal)
+{
+    if (!terminal)
+        return in.readLine();
+    prompt << text;
+    prompt.flush();
+    termios saved{};
+    const bool echoOff = tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (echoOff) {
+        termios silent = saved;
+        silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &silent);
+    }
+    const QString line = in.readLine();
+    if (echoOff)
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    prompt << u'\n';
+    prompt.flush();
+    return line;
 }
 
 } // namespace velun::appserver::admin

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
+#include <QTextStream>
 #include <memory>
 
 namespace velun::appserver::admin {
@@ -38,5 +39,7 @@ QString required(const Options& o, const QString& name, const QString& what);
 // in the path must not silently make an empty store.
 std::unique_ptr<store::Store> openStore(const Options& o, bool mayCreate);
 bool hasLowerCase(const QString& s);
+// One line of the terminal typed without echo after the prompt, or of the stream when it is none.
+QString readSecretLine(QTextStream& in, QTextStream& prompt, const QString& text, bool terminal);
 
 } // namespace velun::appserver::admin

@@ -69,7 +69,7 @@ int Admin::mailConfig(const Options& o)
     if (o.has(QStringLiteral("--user")))
         changes.append({mailkeys::kUser, o.value(QStringLiteral("--user"))});
     if (o.has(QStringLiteral("--password")))
-        changes.append({mailkeys::kPassword, o.value(QStringLiteral("--password"))});
+        changes.append({mailkeys::kPassword, readPassword(o, QStringLiteral("--password"))});
     address(QStringLiteral("--from"), mailkeys::kFrom);
     address(QStringLiteral("--requests-to"), mailkeys::kRequestsTo);
     if (o.has(QStringLiteral("--max-attempts")))

@@ -8,12 +8,6 @@ namespace velun::appserver::admin {
 store::UserChanges Admin::userFields(const Options& o)
 {
     store::UserChanges fields;
-    if (o.has(QStringLiteral("--password"))) {
-        const QString password = o.value(QStringLiteral("--password"));
-        if (password.isEmpty())
-            throw UsageError{QStringLiteral("--password boş olamaz")};
-        fields.password = password;
-    }
     if (o.has(QStringLiteral("--type")))
         fields.type = intOption(o, QStringLiteral("--type"), 3, 1, 4);
     if (o.has(QStringLiteral("--active")))
@@ -24,6 +18,9 @@ store::UserChanges Admin::userFields(const Options& o)
         fields.repNo = intOption(o, QStringLiteral("--rep"), 0, 0, 2147483647);
     if (o.has(QStringLiteral("--mail")))
         fields.mail = nonNull(o.value(QStringLiteral("--mail")));
+    // Read last: a wrong value among the others is found before anything is asked of the terminal.
+    if (o.has(QStringLiteral("--password")))
+        fields.password = readPassword(o, QStringLiteral("--password"));
     return fields;
 }
 
@@ -54,6 +51,21 @@ QString Admin::userName(const Options& o)
             "Kullanıcı adında küçük harf var; giriş ekranı yazılanı büyük harfe çevirdiği için bu ad "
             "hiçbir zaman eşleşmez"));
     return name;
+}
+
+QString Admin::readPassword(const Options& o, const QString& option)
+{
+    if (o.value(option) != u"-")
+        throw UsageError{QStringLiteral("Şifre komut satırında verilmez: makinenin her kullanıcısı onu süreç "
+                                        "listesinde görür. %1 - yazınız; şifre uçbirimden sorulur ya da "
+                                        "standart girdiden okunur")
+                             .arg(option)};
+    QString password = readSecretLine(m_in, m_err, QStringLiteral("Şifre: "), m_terminal);
+    if (password.endsWith(u'\r'))
+        password.chop(1);
+    if (password.isEmpty())
+        throw UsageError{QStringLiteral("%1: şifre boş olamaz").arg(option)};
+    return password;
 }
 
 int Admin::userAdd(const Options& o)

@@ -2,6 +2,7 @@
 
 #include "server/demo/demoassets.h"
 #include "server/methods/pricing.h"
+#include "server/store/passwordhash.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -375,12 +376,15 @@ private:
         Writer user = writer(u"kullanicilar"_qs, {u"SIRANO"_qs, u"ADI"_qs, u"SIFRE"_qs, u"MUSTERITIPI"_qs,
                                                   u"AKTIF"_qs, u"CARINO"_qs, u"SATICINO"_qs, u"MAIL"_qs});
         const QVariant none(QMetaType::fromType<int>());
-        run(user, {1, kDemoDealerUser, kDemoDealerPassword, 3, 1, kDemoDealerCustomer, 1,
+        // Every demo user's password is the dealer's (1234), kept as the store keeps passwords: hashed.
+        // One hash for a run of the program, so that every load of a run gives the same store.
+        static const QString password = store::hashPassword(kDemoDealerPassword);
+        run(user, {1, kDemoDealerUser, password, 3, 1, kDemoDealerCustomer, 1,
                    QStringLiteral("siparis@ozkardesler.example")});
-        run(user, {2, kDemoRepUser, kDemoRepPassword, 1, 1, none, 1, QStringLiteral("ahmet.yilmaz@velun.example")});
-        run(user, {3, kDemoInactiveUser, QStringLiteral("1234"), 3, 0, 1002, 1, QStringLiteral("eski@gunesoto.example")});
-        run(user, {4, kDemoManagerUser, QStringLiteral("1234"), 2, 1, none, 2, QStringLiteral("ayse.celik@velun.example")});
-        run(user, {5, kDemoType4User, QStringLiteral("1234"), 4, 1, 1004, 2, QStringLiteral("siparis@doganparca.example")});
+        run(user, {2, kDemoRepUser, password, 1, 1, none, 1, QStringLiteral("ahmet.yilmaz@velun.example")});
+        run(user, {3, kDemoInactiveUser, password, 3, 0, 1002, 1, QStringLiteral("eski@gunesoto.example")});
+        run(user, {4, kDemoManagerUser, password, 2, 1, none, 2, QStringLiteral("ayse.celik@velun.example")});
+        run(user, {5, kDemoType4User, password, 4, 1, 1004, 2, QStringLiteral("siparis@doganparca.example")});
 
         Writer machine = writer(u"makineler"_qs, {u"BILGISAYARID"_qs, u"KULLANICI"_qs, u"KAYITTARIHI"_qs});
         const QString registered = isoDateTime(m_today.addDays(-200), 9, 0);

@@ -1,5 +1,6 @@
 #pragma once
-// A deterministic demo data set: fictional firms and brands, Turkish texts, the same rows on every run.
+// A deterministic demo data set: fictional firms and brands, Turkish texts, the same rows on every run
+// (but for the salt of the password hash, drawn once a run).
 
 #include "server/store/store.h"
 

@@ -6,6 +6,7 @@
 #include "server/dispatch/dispatcher.h"
 #include "server/dispatch/methodargs.h"
 #include "server/methods/methods.h"
+#include "server/store/passwordhash.h"
 
 #include <QVariant>
 
@@ -15,16 +16,36 @@ namespace {
 // Beyond this a field is not a typed form value; refusing it keeps the mail table sane.
 constexpr qsizetype kMaxMailFieldBytes = 64 * 1024;
 
-void buyukGetir(CallContext& ctx, const BuyukGetirArgs& args, Reply& reply)
+// Before a login a machine learns only whether a user is registered for it and which client version is
+// current: the user's name, details and password are never told to a machine identifier alone.
+TSonucBilgisi machineRecord(store::Store& store, const QString& machineId, bool registered)
 {
-    const QString machineId = args.idsi;
     TSonucBilgisi record;
     record.setBILGISAYARID(machineId);
-    record.setVersion(clientVersion(ctx.store));
-    if (const std::optional<store::MachineUser> user = ctx.store.machineUser(machineId)) {
-        record.setVarmi(true);
+    record.setVersion(clientVersion(store));
+    record.setVarmi(registered);
+    return record;
+}
+
+void buyukGetir(CallContext& ctx, const BuyukGetirArgs& args, Reply& reply)
+{
+    const bool registered = ctx.store.machineUser(args.idsi).has_value();
+    reply.result(wire::record(records::toJson(machineRecord(ctx.store, args.idsi, registered))));
+}
+
+// The login: the user registered for the machine, if the typed name is that user's and the typed
+// password matches the stored hash. A refusal is the machine's record with no user in it (ADI empty),
+// the same whether the name, the password or the machine is wrong. SIFRE always travels empty.
+void girisYap(CallContext& ctx, const GirisYapArgs& args, Reply& reply)
+{
+    // Checked against when the name or the machine is wrong, so that every refusal takes as long.
+    static const QString standIn = store::hashPassword(QStringLiteral("yerine geçen"));
+    const std::optional<store::MachineUser> user = ctx.store.machineUser(args.idsi);
+    TSonucBilgisi record = machineRecord(ctx.store, args.idsi, user.has_value());
+    const bool named = user && user->name == args.adi;
+    const bool matches = store::passwordMatches(named ? user->password : standIn, args.sifre);
+    if (named && matches) {
         record.setADI(user->name);
-        record.setSIFRE(user->password);
         record.setAKTIF(user->mayLogIn() ? 1 : 0);
         record.setMusteriTipi(user->type);
         record.setSirano(user->userId);
@@ -89,9 +110,8 @@ void mobilCariBilgisiGetir(CallContext& ctx, const MobilCariBilgisiGetirArgs& ar
     c.setSATICIADI(details->repName);
     c.setSATICITELEFON(details->repPhone);
     c.setSATICIMAIL(details->repMail);
-    // The mail forms send these back as the sender's own login data.
+    // The mail forms send these back as the sender's own login data; the password never leaves the server.
     c.setKULLANICIADI(user->name);
-    c.setSIFRE(user->password);
     c.setMAIL(user->mail);
     reply.result(wire::record(records::toJson(c)));
 }
@@ -137,6 +157,7 @@ void storeMail(CallContext& ctx, const MailArgs& args, Reply& reply, bool withMe
 void registerLoginMethods(Dispatcher& dispatcher)
 {
     dispatcher.add(buyukGetir);
+    dispatcher.add(girisYap);
     dispatcher.add(mobilCariBilgisiGetir);
     dispatcher.add<MailGonserCariArgs>([](CallContext& ctx, const MailGonserCariArgs& args, Reply& reply) {
         storeMail(ctx, args, reply, false);

@@ -1,5 +1,7 @@
 #include "server/store/sqlstore.h"
 
+#include "server/store/passwordhash.h"
+
 #include <QFile>
 #include <QHash>
 #include <QSqlDriver>
@@ -602,6 +604,18 @@ void SqlStore::migrate()
     }
 }
 
+void SqlStore::hashClearPasswords()
+{
+    std::vector<std::pair<int, QString>> clear;
+    QSqlQuery q = runOnce(QStringLiteral("SELECT SIRANO, SIFRE FROM kullanicilar"));
+    while (q.next())
+        if (const QString stored = q.value(1).toString(); !isPasswordHash(stored))
+            clear.emplace_back(q.value(0).toInt(), stored);
+    for (const auto& [userId, password] : clear)
+        runOnce(QStringLiteral("UPDATE kullanicilar SET SIFRE = ? WHERE SIRANO = ?"),
+                {hashPassword(password), userId});
+}
+
 // ---- settings -------------------------------------------------------------------------------------------
 
 QString SqlStore::setting(const QString& key, const QString& fallback)
@@ -725,12 +739,18 @@ QVariant reference(const std::optional<int>& v)
     return v && *v > 0 ? QVariant(*v) : QVariant(QMetaType::fromType<int>());
 }
 
+// The password as the store keeps it: its hash.
+std::optional<QString> hashed(const std::optional<QString>& password)
+{
+    return password ? std::optional<QString>(hashPassword(*password)) : std::nullopt;
+}
+
 } // namespace
 
 int SqlStore::addUser(const QString& name, const UserChanges& fields)
 {
     Query q = run(QStringLiteral("people.add_user"),
-                  QVariantList{name, optionalText(fields.password), optionalInt(fields.type),
+                  QVariantList{name, optionalText(hashed(fields.password)), optionalInt(fields.type),
                                optionalInt(fields.active), reference(fields.customerNo),
                                reference(fields.repNo), optionalText(fields.mail)});
     if (!q.next())
@@ -741,7 +761,7 @@ int SqlStore::addUser(const QString& name, const UserChanges& fields)
 bool SqlStore::changeUser(const QString& name, const UserChanges& changes)
 {
     const QVariantMap binds = {
-        {QStringLiteral(":password"), optionalText(changes.password)},
+        {QStringLiteral(":password"), optionalText(hashed(changes.password))},
         {QStringLiteral(":type"), optionalInt(changes.type)},
         {QStringLiteral(":active"), optionalInt(changes.active)},
         {QStringLiteral(":setCustomer"), changes.customerNo ? 1 : 0},

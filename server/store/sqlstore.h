@@ -270,6 +270,8 @@ protected:
     Query run(const QString& name, const QVariantMap& namedBinds);
     // A statement not kept (schema scripts, plans); throws DatabaseError on failure.
     QSqlQuery runOnce(const QString& sql, const QVariantList& binds = {});
+    // Every password still kept in clear replaced by its hash (the migration to hashed passwords).
+    void hashClearPasswords();
     // The statements of a script, split at ";" at the end of a line (a trigger ends at its "END;").
     static QStringList scriptStatements(const QString& script);
     static QString readResource(const QString& path);

@@ -160,6 +160,9 @@ private slots:
                                     << QStringList() << false << false;
         QTest::newRow("wrong password") << dealer << u"DEMO"_qs << u"12345"_qs << u"13"_qs << false << wrong
                                         << QStringList() << false << false;
+        QTest::newRow("another user's name and password on this machine")
+            << dealer << appserver::kDemoRepUser << u"1234"_qs << u"13"_qs << false << wrong << QStringList()
+            << false << false;
         QTest::newRow("inactive user saves the settings")
             << appserver::kDemoInactiveMachine << appserver::kDemoInactiveUser << u"1234"_qs << u"13"_qs << false
             << wrong << QStringList() << false << true;
@@ -216,6 +219,7 @@ private slots:
             QCOMPARE(m_sbilgi.Disip(), u"127.0.0.1"_qs);
             QCOMPARE(m_sbilgi.BILGISAYARID(), machine);
             QVERIFY(m_sbilgi.Varmi());
+            QVERIFY(m_sbilgi.SIFRE().isEmpty()); // the server never sends a password
         }
     }
 

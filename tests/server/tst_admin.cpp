@@ -5,6 +5,7 @@
 #include "server/demo/demodata.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/methods/methods.h"
+#include "server/store/passwordhash.h"
 #include "server/store/sqlite/sqlitestore.h"
 #include "tests/support/adminrun.h"
 
@@ -22,9 +23,10 @@ namespace {
 
 using Run = test::AdminRun;
 
-Run admin(const QStringList& args)
+// input: the command's standard input (a password given as "--password -").
+Run admin(const QStringList& args, const QString& input = {})
 {
-    return test::runAdminCommand(args);
+    return test::runAdminCommand(args, input);
 }
 
 using Database = store::SqliteStore;
@@ -89,18 +91,48 @@ private slots:
             << QStringList{QStringLiteral("demo"), db, x, QStringLiteral("--items"), QStringLiteral("çok")};
         QTest::newRow("user without action") << QStringList{QStringLiteral("user")};
         QTest::newRow("user bogus") << QStringList{QStringLiteral("user"), QStringLiteral("bogus"), db, x};
-        QTest::newRow("user add without name") << QStringList{QStringLiteral("user"), QStringLiteral("add"), db, x,
-                                                              QStringLiteral("--password"), QStringLiteral("1")};
+        QTest::newRow("user add without name")
+            << QStringList{QStringLiteral("user"),       QStringLiteral("add"), db, x,
+                           QStringLiteral("--password"), QStringLiteral("-")};
+        QTest::newRow("user add with the password on the command line")
+            << QStringList{QStringLiteral("user"),
+                           QStringLiteral("add"),
+                           db,
+                           x,
+                           QStringLiteral("--name"),
+                           QStringLiteral("ALI"),
+                           QStringLiteral("--password"),
+                           QStringLiteral("1234")};
+        QTest::newRow("user add with an empty password read") << QStringList{QStringLiteral("user"),
+                                                                             QStringLiteral("add"),
+                                                                             db,
+                                                                             x,
+                                                                             QStringLiteral("--name"),
+                                                                             QStringLiteral("ALI"),
+                                                                             QStringLiteral("--password"),
+                                                                             QStringLiteral("-")};
         QTest::newRow("user add without password") << QStringList{QStringLiteral("user"), QStringLiteral("add"), db, x,
                                                                   QStringLiteral("--name"), QStringLiteral("ALI")};
-        QTest::newRow("user add with type 7") << QStringList{QStringLiteral("user"), QStringLiteral("add"), db, x,
-                                                             QStringLiteral("--name"), QStringLiteral("ALI"),
-                                                             QStringLiteral("--password"), QStringLiteral("1"),
-                                                             QStringLiteral("--type"), QStringLiteral("7")};
-        QTest::newRow("user add with active 2") << QStringList{QStringLiteral("user"), QStringLiteral("add"), db, x,
-                                                               QStringLiteral("--name"), QStringLiteral("ALI"),
-                                                               QStringLiteral("--password"), QStringLiteral("1"),
-                                                               QStringLiteral("--active"), QStringLiteral("2")};
+        QTest::newRow("user add with type 7") << QStringList{QStringLiteral("user"),
+                                                             QStringLiteral("add"),
+                                                             db,
+                                                             x,
+                                                             QStringLiteral("--name"),
+                                                             QStringLiteral("ALI"),
+                                                             QStringLiteral("--password"),
+                                                             QStringLiteral("-"),
+                                                             QStringLiteral("--type"),
+                                                             QStringLiteral("7")};
+        QTest::newRow("user add with active 2") << QStringList{QStringLiteral("user"),
+                                                               QStringLiteral("add"),
+                                                               db,
+                                                               x,
+                                                               QStringLiteral("--name"),
+                                                               QStringLiteral("ALI"),
+                                                               QStringLiteral("--password"),
+                                                               QStringLiteral("-"),
+                                                               QStringLiteral("--active"),
+                                                               QStringLiteral("2")};
         QTest::newRow("user set with nothing to set")
             << QStringList{QStringLiteral("user"), QStringLiteral("set"), db, m_db, QStringLiteral("--name"), QStringLiteral("DEMO")};
         QTest::newRow("machine register without id") << QStringList{QStringLiteral("machine"), QStringLiteral("register"), db, x,
@@ -240,21 +272,34 @@ private slots:
     void userAddAndSet()
     {
         const QString db = QStringLiteral("--db");
-        Run r = admin({QStringLiteral("user"), QStringLiteral("add"), db, m_db, QStringLiteral("--name"), QStringLiteral("ÇİĞDEM"),
-                       QStringLiteral("--password"), QStringLiteral("ŞİFRE9"), QStringLiteral("--type"), QStringLiteral("4"),
-                       QStringLiteral("--customer"), QStringLiteral("1005"), QStringLiteral("--mail"), QStringLiteral("cigdem@isikmotor.example")});
+        Run r = admin({QStringLiteral("user"), QStringLiteral("add"), db, m_db, QStringLiteral("--name"),
+                       QStringLiteral("ÇİĞDEM"), QStringLiteral("--password"), QStringLiteral("-"),
+                       QStringLiteral("--type"), QStringLiteral("4"), QStringLiteral("--customer"),
+                       QStringLiteral("1005"), QStringLiteral("--mail"),
+                       QStringLiteral("cigdem@isikmotor.example")},
+                      QStringLiteral("ŞİFRE9\n"));
         EXPECT_EXIT(r, 0);
         QVERIFY(r.err.isEmpty());
-        QCOMPARE(scalar(m_db, QStringLiteral("SELECT SIFRE || '/' || MUSTERITIPI || '/' || AKTIF || '/' || CARINO || '/' || MAIL "
-                                             "FROM kullanicilar WHERE ADI = 'ÇİĞDEM'"))
-                     .toString(),
-                 QStringLiteral("ŞİFRE9/4/1/1005/cigdem@isikmotor.example"));
+        QCOMPARE(
+            scalar(m_db, QStringLiteral("SELECT MUSTERITIPI || '/' || AKTIF || '/' || CARINO || '/' || MAIL "
+                                        "FROM kullanicilar WHERE ADI = 'ÇİĞDEM'"))
+                .toString(),
+            QStringLiteral("4/1/1005/cigdem@isikmotor.example"));
+        // The store keeps the password's hash, which the typed password matches.
+        const QString stored =
+            scalar(m_db, QStringLiteral("SELECT SIFRE FROM kullanicilar WHERE ADI = 'ÇİĞDEM'")).toString();
+        QVERIFY2(stored.startsWith(u"$argon2id$") && !stored.contains(u"ŞİFRE9"), qPrintable(stored));
+        QVERIFY(store::passwordMatches(stored, QStringLiteral("ŞİFRE9")));
+        QVERIFY(!store::passwordMatches(stored, QStringLiteral("ŞİFRE")));
 
-        EXPECT_EXIT(admin({QStringLiteral("user"), QStringLiteral("add"), db, m_db, QStringLiteral("--name"), QStringLiteral("ÇİĞDEM"),
-                           QStringLiteral("--password"), QStringLiteral("1")}),
+        EXPECT_EXIT(admin({QStringLiteral("user"), QStringLiteral("add"), db, m_db, QStringLiteral("--name"),
+                           QStringLiteral("ÇİĞDEM"), QStringLiteral("--password"), QStringLiteral("-")},
+                          QStringLiteral("1\n")),
                     1);
-        EXPECT_EXIT(admin({QStringLiteral("user"), QStringLiteral("add"), db, m_db, QStringLiteral("--name"), QStringLiteral("YENİ"),
-                           QStringLiteral("--password"), QStringLiteral("1"), QStringLiteral("--customer"), QStringLiteral("424242")}),
+        EXPECT_EXIT(admin({QStringLiteral("user"), QStringLiteral("add"), db, m_db, QStringLiteral("--name"),
+                           QStringLiteral("YENİ"), QStringLiteral("--password"), QStringLiteral("-"),
+                           QStringLiteral("--customer"), QStringLiteral("424242")},
+                          QStringLiteral("1\n")),
                     1);
 
         r = admin({QStringLiteral("user"), QStringLiteral("set"), db, m_db, QStringLiteral("--name"), QStringLiteral("ÇİĞDEM"),
@@ -268,8 +313,10 @@ private slots:
                     1);
 
         // A lower-case password can never be typed into the login window: allowed, but warned about.
-        r = admin({QStringLiteral("user"), QStringLiteral("add"), db, m_db, QStringLiteral("--name"), QStringLiteral("KUCUK"),
-                   QStringLiteral("--password"), QStringLiteral("abc"), QStringLiteral("--customer"), QStringLiteral("1001")});
+        r = admin({QStringLiteral("user"), QStringLiteral("add"), db, m_db, QStringLiteral("--name"),
+                   QStringLiteral("KUCUK"), QStringLiteral("--password"), QStringLiteral("-"),
+                   QStringLiteral("--customer"), QStringLiteral("1001")},
+                  QStringLiteral("abc\r\n"));
         EXPECT_EXIT(r, 0);
         QVERIFY(r.err.contains(QStringLiteral("Uyarı: Şifrede küçük harf var")));
 
@@ -470,9 +517,10 @@ private slots:
         r = admin({QStringLiteral("mail"), QStringLiteral("config"), QStringLiteral("--db"), path,
                    QStringLiteral("--host"), QStringLiteral("smtp.velun.com.tr"),
                    QStringLiteral("--starttls"), QStringLiteral("on"), QStringLiteral("--user"),
-                   QStringLiteral("b2b"), QStringLiteral("--password"), QStringLiteral("gizli-şifre"),
+                   QStringLiteral("b2b"), QStringLiteral("--password"), QStringLiteral("-"),
                    QStringLiteral("--from"), QStringLiteral("b2b@velun.com.tr"),
-                   QStringLiteral("--requests-to"), QStringLiteral("istek@velun.com.tr")});
+                   QStringLiteral("--requests-to"), QStringLiteral("istek@velun.com.tr")},
+                  QStringLiteral("gizli-şifre\n"));
         EXPECT_EXIT(r, 0);
         QVERIFY2(
             r.out.contains(QStringLiteral("smtp.velun.com.tr:587, STARTTLS açık, kullanıcı b2b, şifre ****")),

@@ -46,7 +46,7 @@ struct Client
         if (!ConnectWithRetry(*connection, 0))
             throw std::runtime_error("the test server cannot be reached");
         proxy = std::make_unique<TServerMethods1Client>(connection->dbxConnection());
-        login = proxy->BuyukGetir(machine).value();
+        login = test::demoLogin(*proxy, machine);
         // A representative works for the customer chosen in the customer selection.
         if (customerNo > 0)
             login.setCARINO(customerNo);

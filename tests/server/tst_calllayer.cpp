@@ -347,7 +347,15 @@ void TstCallLayer::buyukGetirOfRegisteredMachine()
     const std::optional<TSonucBilgisi> bilgi = proxy.BuyukGetir(kMachine);
     QVERIFY(bilgi.has_value());
     QVERIFY(bilgi->Varmi());
-    QVERIFY(bilgi->CARINO() > 0);
+    // Before a login the machine learns nothing of its user.
+    QCOMPARE(bilgi->CARINO(), 0);
+    QVERIFY(bilgi->ADI().isEmpty() && bilgi->SIFRE().isEmpty());
+
+    const std::optional<TSonucBilgisi> login =
+        proxy.GirisYap(kMachine, appserver::kDemoDealerUser, appserver::kDemoDealerPassword);
+    QVERIFY(login && login->Varmi());
+    QVERIFY(login->CARINO() > 0);
+    QVERIFY(login->SIFRE().isEmpty());
 
     const std::optional<TSonucBilgisi> unknown = proxy.BuyukGetir(QStringLiteral("KAYITSIZ-MAKINE"));
     QVERIFY(!unknown || !unknown->Varmi());
@@ -358,7 +366,7 @@ void TstCallLayer::loginRecordArgumentIsACopy()
     auto c = connectionTo(m_server->port());
     QVERIFY(ConnectWithRetry(*c, 1));
     TServerMethods1Client proxy(c->dbxConnection());
-    const TSonucBilgisi sbilgi = *proxy.BuyukGetir(kMachine);
+    const TSonucBilgisi sbilgi = test::loginRecord(*m_server);
     const json::Value before = records::toJson(sbilgi);
 
     // Whatever the server answers, the caller's record goes out as a copy and stays as it was.
@@ -444,7 +452,7 @@ void TstCallLayer::everyProxyOperationMatchesTheServer()
     auto c = connectionTo(server.port());
     QVERIFY(ConnectWithRetry(*c, 1));
     TServerMethods1Client proxy(c->dbxConnection());
-    const TSonucBilgisi b = *proxy.BuyukGetir(kMachine);
+    const TSonucBilgisi b = test::loginRecord(server);
     const qint32 cari = b.CARINO();
     const QString t = QStringLiteral("x");
     qint64 size = 0;
@@ -454,7 +462,9 @@ void TstCallLayer::everyProxyOperationMatchesTheServer()
 
     const std::vector<std::pair<QString, std::function<void()>>> calls = {
         {QStringLiteral("BuyukGetir"), [&] { proxy.BuyukGetir(kMachine); }},
-        {QStringLiteral("MailGonserCari"), [&] { proxy.MailGonserCari(kMachine, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t); }},
+        {QStringLiteral("GirisYap"), [&] { proxy.GirisYap(kMachine, appserver::kDemoDealerUser, t); }},
+        {QStringLiteral("MailGonserCari"),
+         [&] { proxy.MailGonserCari(kMachine, t, t, t, t, t, t, t, t, t, t, t, t, t, t, t); }},
         {QStringLiteral("MobilCariBilgisiGetir"), [&] { proxy.MobilCariBilgisiGetir(cari, kMachine); }},
         {QStringLiteral("VelunStokAra"), [&] { proxy.VelunStokAra(QStringLiteral("FRE"), b); }},
         {QStringLiteral("ResimVer5"), [&] { proxy.ResimVer5(1, size); }},
@@ -483,7 +493,8 @@ void TstCallLayer::everyProxyOperationMatchesTheServer()
         {QStringLiteral("BakiyelerVer"), [&] { proxy.BakiyelerVer(cari); }},
         {QStringLiteral("BakiyeDuzenle"), [&] { proxy.BakiyeDuzenle(b, 1, 1, 1, 1, 1, t); }},
         {QStringLiteral("BakiyeDegistir"), [&] { proxy.BakiyeDegistir(b, 1, 1, 1, 1, 1, t); }},
-        {QStringLiteral("BakiyeFiyatDegistir"), [&] { proxy.BakiyeFiyatDegistir(b, 1, 1, 1, 1, 1, t, 10, 0); }},
+        {QStringLiteral("BakiyeFiyatDegistir"),
+         [&] { proxy.BakiyeFiyatDegistir(b, 1, 1, 1, 1, 1, t, 10, 0); }},
         {QStringLiteral("CariAra"), [&] { proxy.CariAra(b, t); }},
         {QStringLiteral("CariSepetVer"), [&] { proxy.CariSepetVer(b, 0); }},
         {QStringLiteral("SepetSayisi"), [&] { proxy.SepetSayisi(b); }},

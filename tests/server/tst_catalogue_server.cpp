@@ -124,13 +124,7 @@ class TstCatalogueServer : public QObject
     }
     QList<QVariantMap> search(const QString& text) { return search(text, m_dealer); }
 
-    TSonucBilgisi loginOf(const QString& machine)
-    {
-        const std::optional<TSonucBilgisi> r = proxy().BuyukGetir(machine);
-        if (!r || !r->Varmi())
-            qFatal("no login record for the machine");
-        return *r;
-    }
+    TSonucBilgisi loginOf(const QString& machine) { return test::demoLogin(proxy(), machine); }
 
     void addItem(int stockNo, const QVariantMap& fields, const QStringList& oems = {})
     {

@@ -87,7 +87,7 @@ private slots:
 
 private:
     QString serverBinary() const { return QStringLiteral(VELUN_SERVER_BIN); }
-    void admin(const QStringList& args);
+    void admin(const QStringList& args, const QByteArray& input = {});
     void startInstance(int i);
     QSqlDatabase db() { return QSqlDatabase::database(QStringLiteral("cluster")); }
     int scalar(const QString& sql, const QVariantList& binds = {});
@@ -103,10 +103,12 @@ private:
     std::vector<int> m_items;
 };
 
-void TstCluster::admin(const QStringList& args)
+void TstCluster::admin(const QStringList& args, const QByteArray& input)
 {
     QProcess p;
     p.start(serverBinary(), args + QStringList{QStringLiteral("--db"), m_url});
+    p.write(input); // a password given as "--password -"
+    p.closeWriteChannel();
     QVERIFY2(p.waitForFinished(300000), qPrintable(args.join(u' ')));
     QVERIFY2(p.exitCode() == 0,
              qPrintable(args.join(u' ') + u": "_qs + QString::fromUtf8(p.readAllStandardError())));
@@ -186,8 +188,9 @@ void TstCluster::initTestCase()
     while (customers.next()) {
         const QString customer = customers.value(0).toString();
         admin({QStringLiteral("user"), QStringLiteral("add"), QStringLiteral("--name"),
-               QStringLiteral("KUME%1").arg(d), QStringLiteral("--password"), QStringLiteral("1234"),
-               QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--customer"), customer});
+               QStringLiteral("KUME%1").arg(d), QStringLiteral("--password"), QStringLiteral("-"),
+               QStringLiteral("--type"), QStringLiteral("3"), QStringLiteral("--customer"), customer},
+              QByteArrayLiteral("1234\n"));
         admin({QStringLiteral("machine"), QStringLiteral("register"), QStringLiteral("--id"),
                QStringLiteral("CLUSTER-%1").arg(d), QStringLiteral("--user"),
                QStringLiteral("KUME%1").arg(d)});
@@ -305,7 +308,9 @@ void TstCluster::dealersKeepWorkingWhileAnInstanceRestarts()
                     proxy = std::make_unique<TServerMethods1Client>(connection.dbxConnection());
                 }
                 if (!loggedIn) {
-                    login = proxy->BuyukGetir(log.machine).value();
+                    // Each dealer's user is KUME<n> on the machine CLUSTER-<n>, password 1234.
+                    const QString user = QString(log.machine).replace(u"CLUSTER-"_qs, u"KUME"_qs);
+                    login = proxy->GirisYap(log.machine, user, QStringLiteral("1234")).value();
                     log.customer = login.CARINO();
                     loggedIn = true;
                 }

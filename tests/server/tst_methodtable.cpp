@@ -534,6 +534,7 @@ void TstMethodTable::proxyFollowsTheTable()
     // Each call passes position + 1 at every position and lists its result, then its out parameters.
     const std::vector<std::pair<QString, std::function<QStringList()>>> calls = {
         {QStringLiteral("BuyukGetir"), [&] { return QStringList{str(proxy.BuyukGetir(t(1)))}; }},
+        {QStringLiteral("GirisYap"), [&] { return QStringList{str(proxy.GirisYap(t(1), t(2), t(3)))}; }},
         {QStringLiteral("MailGonserCari"),
          [&] {
              return QStringList{str(proxy.MailGonserCari(t(1), t(2), t(3), t(4), t(5), t(6), t(7), t(8), t(9),

@@ -9,6 +9,7 @@
 #include "server/demo/demodata.h"
 #include "server/dispatch/dispatcher.h"
 #include "server/methods/methods.h"
+#include "server/store/passwordhash.h"
 #include "server/store/rowcursor.h"
 #include "server/store/sqlite/sqlitestore.h"
 #include "tests/support/testserver.h"
@@ -104,7 +105,22 @@ const json::Value& resultOf(const std::vector<wire::OrdinalValue>& values, int o
     throw std::runtime_error("no value at the result ordinal");
 }
 
-TSonucBilgisi login(Dispatcher& d, const QString& machine)
+// The login of the user registered for the machine, with the name and password typed as given (by
+// default the registered name and the demo's password).
+TSonucBilgisi login(Dispatcher& d, const QString& machine, std::optional<QString> name = std::nullopt,
+                    const QString& password = kDemoDealerPassword)
+{
+    if (!name) {
+        const std::optional<store::MachineUser> user = d.store().machineUser(machine);
+        name = user ? user->name : QString();
+    }
+    const std::vector<wire::OrdinalValue> values =
+        call(d, QStringLiteral("GirisYap"), {wire::text(machine), wire::text(*name), wire::text(password)});
+    return records::fromJson<TSonucBilgisi>(wire::toRecord(resultOf(values, 3)));
+}
+
+// What a machine identifier alone is told.
+TSonucBilgisi machineRecord(Dispatcher& d, const QString& machine)
 {
     const std::vector<wire::OrdinalValue> values = call(d, QStringLiteral("BuyukGetir"), {wire::text(machine)});
     return records::fromJson<TSonucBilgisi>(wire::toRecord(resultOf(values, 1)));
@@ -598,12 +614,17 @@ private slots:
                      .isEmpty());
         QCOMPARE(scalar(db, QStringLiteral("SELECT COUNT(*) FROM dosyalar")).toInt(), 3);
 
-        // The demo logins.
+        // The demo logins, each password 1234 kept as its hash.
         QSqlQuery users = exec(db, QStringLiteral("SELECT ADI, SIFRE, MUSTERITIPI, AKTIF FROM kullanicilar ORDER BY SIRANO"));
         QStringList seen;
-        while (users.next())
-            seen << QStringLiteral("%1/%2/%3/%4").arg(users.value(0).toString(), users.value(1).toString(),
-                                                      users.value(2).toString(), users.value(3).toString());
+        while (users.next()) {
+            const QString password = store::passwordMatches(users.value(1).toString(), QStringLiteral("1234"))
+                                         ? u"1234"_qs
+                                         : u"?"_qs;
+            seen << QStringLiteral("%1/%2/%3/%4")
+                        .arg(users.value(0).toString(), password, users.value(2).toString(),
+                             users.value(3).toString());
+        }
         QCOMPARE(seen, (QStringList{QStringLiteral("DEMO/1234/3/1"), QStringLiteral("TEMSILCI/1234/1/1"),
                                     QStringLiteral("PASIF/1234/3/0"), QStringLiteral("YONETICI/1234/2/1"),
                                     QStringLiteral("BAYI/1234/4/1")}));
@@ -667,7 +688,100 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DatabaseError, loadDemoData(*empty.database, demoOptions(1000001)));
     }
 
-    // ---- BuyukGetir ---------------------------------------------------------------------------
+    // ---- BuyukGetir and the login -----------------------------------------------------------------
+
+    // A machine identifier is no secret: alone it learns whether a user is registered and the version.
+    void aMachineAloneLearnsNoUser()
+    {
+        for (const QString& machine :
+             {kDealerMachine, kDemoRepMachine, QStringLiteral("HİÇ-KAYITLI-DEĞİL")}) {
+            const TSonucBilgisi r = machineRecord(dispatcher(), machine);
+            QCOMPARE(r.Varmi(), machine != u"HİÇ-KAYITLI-DEĞİL");
+            QCOMPARE(r.Version(), 13);
+            QCOMPARE(r.BILGISAYARID(), machine);
+            QVERIFY(r.ADI().isEmpty() && r.SIFRE().isEmpty() && r.Kullanicimail().isEmpty());
+            QCOMPARE(r.Sirano(), 0);
+            QCOMPARE(r.CARINO(), 0);
+            QVERIFY(r.CariAdi().isEmpty() && r.SaticiAdi().isEmpty() && r.SaticiMail().isEmpty());
+        }
+    }
+
+    // A wrong password, a wrong name, another user's name and password, or a wrong machine: one
+    // answer, the machine's record with no user in it.
+    void everyRefusedLoginLooksTheSame_data()
+    {
+        QTest::addColumn<QString>("machine");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("wrong password") << kDealerMachine << kDemoDealerUser << QStringLiteral("12345");
+        QTest::newRow("empty password") << kDealerMachine << kDemoDealerUser << QString();
+        QTest::newRow("wrong name") << kDealerMachine << QStringLiteral("DEMOX") << kDemoDealerPassword;
+        QTest::newRow("name in other case")
+            << kDealerMachine << kDemoDealerUser.toLower() << kDemoDealerPassword;
+        QTest::newRow("another user of another machine")
+            << kDealerMachine << kDemoRepUser << kDemoDealerPassword;
+        QTest::newRow("the stored hash typed as the password")
+            << kDealerMachine << kDemoDealerUser << QStringLiteral("$argon2id$v=19$m=65536,t=2,p=1$x$y");
+        QTest::newRow("unknown machine")
+            << QStringLiteral("HİÇ-KAYITLI-DEĞİL") << kDemoDealerUser << kDemoDealerPassword;
+    }
+    void everyRefusedLoginLooksTheSame()
+    {
+        QFETCH(QString, machine);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        const TSonucBilgisi r = login(dispatcher(), machine, name, password);
+        TSonucBilgisi expected = machineRecord(dispatcher(), machine);
+        QCOMPARE(json::write(records::toJson(r)), json::write(records::toJson(expected)));
+        QCOMPARE(r.Sirano(), 0);
+    }
+
+    // The store keeps a hash (Argon2id), and a changed password is hashed the same way.
+    void passwordsAreKeptAsHashes()
+    {
+        test::TestServer server(test::demoCopy()); // its passwords change
+        QSqlDatabase db = server.database().connection();
+        QSqlQuery q = exec(db, QStringLiteral("SELECT ADI, SIFRE FROM kullanicilar"));
+        int users = 0;
+        while (q.next()) {
+            ++users;
+            QVERIFY2(q.value(1).toString().startsWith(u"$argon2id$"), qPrintable(q.value(0).toString()));
+        }
+        QVERIFY(users >= 5);
+        store::UserChanges change;
+        change.password = QStringLiteral("YENİ-ŞİFRE");
+        QVERIFY(server.database().changeUser(kDemoDealerUser, change));
+        const QString stored =
+            scalar(db, QStringLiteral("SELECT SIFRE FROM kullanicilar WHERE ADI = ?"), {kDemoDealerUser})
+                .toString();
+        QVERIFY(stored.startsWith(u"$argon2id$"));
+        QVERIFY(!stored.contains(u"YENİ"));
+        QCOMPARE(login(server.dispatcher(), kDealerMachine, kDemoDealerUser, QStringLiteral("YENİ-ŞİFRE"))
+                     .CARINO(),
+                 kDemoDealerCustomer);
+        QCOMPARE(login(server.dispatcher(), kDealerMachine).Sirano(), 0); // the old password no longer
+    }
+
+    // A store from before keeps clear passwords: its migration hashes each, and the same passwords log in.
+    void clearPasswordsAreHashedByTheMigration()
+    {
+        test::TestServer server(test::demoCopy());
+        QSqlDatabase db = server.database().connection();
+        exec(db, QStringLiteral("UPDATE kullanicilar SET SIFRE = '1234'"));
+        exec(db, QStringLiteral("UPDATE kullanicilar SET SIFRE = 'ÖZEL' WHERE ADI = ?"), {kDemoRepUser});
+        exec(db, test::testStoreUrl().isEmpty() ? QStringLiteral("PRAGMA user_version = 9")
+                                                : QStringLiteral("UPDATE velun_schema SET version = 9"));
+        server.database().migrate();
+        QCOMPARE(server.database().schemaVersion(), 10);
+        QSqlQuery q = exec(db, QStringLiteral("SELECT SIFRE FROM kullanicilar"));
+        while (q.next())
+            QVERIFY(q.value(0).toString().startsWith(u"$argon2id$"));
+        QVERIFY(login(server.dispatcher(), kDealerMachine).Sirano() > 0);
+        QVERIFY(login(server.dispatcher(), kDemoRepMachine, kDemoRepUser, QStringLiteral("ÖZEL")).Sirano() >
+                0);
+        QCOMPARE(login(server.dispatcher(), kDemoRepMachine, kDemoRepUser, QStringLiteral("1234")).Sirano(),
+                 0);
+    }
 
     void loginRecordOfAMachine_data()
     {
@@ -713,7 +827,7 @@ private slots:
         QCOMPARE(r.Version(), 13);
         QCOMPARE(r.BILGISAYARID(), machine);
         QCOMPARE(r.ADI(), name);
-        QCOMPARE(r.SIFRE(), varmi ? QStringLiteral("1234") : QString());
+        QCOMPARE(r.SIFRE(), QString()); // never sent
         QCOMPARE(r.AKTIF(), active);
         QCOMPARE(r.MusteriTipi(), type);
         QCOMPARE(r.CARINO(), customer);
@@ -732,9 +846,11 @@ private slots:
 
     void loginRecordIsTheReflectedJsonForm()
     {
-        const std::vector<wire::OrdinalValue> values = call(dispatcher(), QStringLiteral("BuyukGetir"), {wire::text(kDealerMachine)});
+        const std::vector<wire::OrdinalValue> values =
+            call(dispatcher(), QStringLiteral("GirisYap"),
+                 {wire::text(kDealerMachine), wire::text(kDemoDealerUser), wire::text(kDemoDealerPassword)});
         QCOMPARE(values.size(), size_t(1));
-        QCOMPARE(values[0].ordinal, 1);
+        QCOMPARE(values[0].ordinal, 3);
         QCOMPARE(wire::kindOf(values[0].value), wire::Kind::Record);
         const json::Value& rec = wire::toRecord(values[0].value);
         QCOMPARE(rec.find(u"type")->toString(), QStringLiteral("baglantiu.TSonucBilgisi"));
@@ -828,7 +944,7 @@ private slots:
         QCOMPARE(c->SATICIMAIL(), QStringLiteral("ahmet.yilmaz@velun.example"));
         // What the mail forms send back as the sender's login data.
         QCOMPARE(c->KULLANICIADI(), kDemoDealerUser);
-        QCOMPARE(c->SIFRE(), kDemoDealerPassword);
+        QCOMPARE(c->SIFRE(), QString()); // the password never leaves the server
         QCOMPARE(c->MAIL(), QStringLiteral("siparis@ozkardesler.example"));
         const double debit = scalar(serverDb(), QStringLiteral("SELECT SUM(BORC) FROM cari_hareketler WHERE CARINO = ?"), {kDemoDealerCustomer}).toDouble();
         const double credit = scalar(serverDb(), QStringLiteral("SELECT SUM(ALACAK) FROM cari_hareketler WHERE CARINO = ?"), {kDemoDealerCustomer}).toDouble();

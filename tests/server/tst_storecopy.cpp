@@ -44,8 +44,9 @@ QByteArray call(Dispatcher& dispatcher, const QString& method, json::Array param
 
 json::Value loginRecord(Dispatcher& dispatcher)
 {
-    const std::vector<wire::OrdinalValue> values =
-        wire::parseReply(json::parse(call(dispatcher, QStringLiteral("BuyukGetir"), {wire::text(kMachine)})));
+    const std::vector<wire::OrdinalValue> values = wire::parseReply(json::parse(
+        call(dispatcher, QStringLiteral("GirisYap"),
+             {wire::text(kMachine), wire::text(kDemoDealerUser), wire::text(kDemoDealerPassword)})));
     return wire::toRecord(values.back().value);
 }
 
@@ -102,6 +103,9 @@ private slots:
         const json::Value manager = records::toJson(managerRecord);
         const std::vector<std::pair<QString, json::Array>> calls = {
             {QStringLiteral("BuyukGetir"), {wire::text(kMachine)}},
+            // The copied password hashes log in on the copy.
+            {QStringLiteral("GirisYap"),
+             {wire::text(kMachine), wire::text(kDemoDealerUser), wire::text(kDemoDealerPassword)}},
             {QStringLiteral("VelunStokAra"), {wire::text(QStringLiteral("FREN")), wire::record(login)}},
             {QStringLiteral("VelunStokAra"),
              {wire::text(QStringLiteral("DRK.FR.000008")), wire::record(login)}},

@@ -154,7 +154,8 @@ bool clientCall(quint16 port, int which)
         c.open();
         CloseOnExit closer(c);
         TServerMethods1Client proxy(c.dbxConnection());
-        const std::optional<TSonucBilgisi> login = proxy.BuyukGetir(kMachine);
+        const std::optional<TSonucBilgisi> login =
+            proxy.GirisYap(kMachine, appserver::kDemoDealerUser, appserver::kDemoDealerPassword);
         if (!login || !login->Varmi())
             return false;
         if (which % 2 == 0)
@@ -285,7 +286,7 @@ private slots:
         QVERIFY(calls >= 1);
         QCOMPARE(answered, calls);
         QCOMPARE(server.wire().stats().requestCut, std::uint64_t{1});
-        QCOMPARE(server.dispatcher().calls(QStringLiteral("BuyukGetir")), calls);
+        QCOMPARE(server.dispatcher().calls(QStringLiteral("GirisYap")), calls);
     }
 
     // The limits at their defaults, on a clock the test moves on: a connection is kept until its

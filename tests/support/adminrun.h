@@ -3,6 +3,7 @@
 
 #include "server/admin/admin.h"
 
+#include <QIODevice>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -16,12 +17,14 @@ struct AdminRun
     QString err;
 };
 
-inline AdminRun runAdminCommand(const QStringList& args)
+// input: what the command reads from its standard input (a password given as "--password -").
+inline AdminRun runAdminCommand(const QStringList& args, QString input = {})
 {
     AdminRun r;
+    QTextStream in(&input, QIODevice::ReadOnly);
     QTextStream out(&r.out);
     QTextStream err(&r.err);
-    r.code = appserver::runAdmin(args, out, err);
+    r.code = appserver::runAdmin(args, in, out, err);
     out.flush();
     err.flush();
     return r;

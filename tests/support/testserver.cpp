@@ -197,16 +197,43 @@ QString TestServer::databasePath() const
     return m_postgresUrl.isEmpty() ? m_dir.filePath(QStringLiteral("velun-test.db")) : m_postgresUrl;
 }
 
-TSonucBilgisi loginRecord(const TestServer& server, const QString& machine)
+TSonucBilgisi loginRecord(const TestServer& server, const QString& machine, const QString& password)
 {
+    // The name registered for the machine, as its user types it; the server checks it with the password.
+    const std::optional<appserver::store::MachineUser> user =
+        const_cast<TestServer&>(server).database().machineUser(machine);
+    const QString name = user ? user->name : QString();
     ServerConnection c;
     c.Params.setValue(connparam::HostName, server.host());
     c.Params.setValue(connparam::Port, QString::number(server.port()));
     c.open();
     CloseOnExit closer(c);
-    const std::optional<TSonucBilgisi> answer = TServerMethods1Client(c.dbxConnection()).BuyukGetir(machine);
+    const std::optional<TSonucBilgisi> answer =
+        TServerMethods1Client(c.dbxConnection()).GirisYap(machine, name, password);
     if (!answer)
         throw std::runtime_error("no login record for the machine");
+    return *answer;
+}
+
+QString demoUserOf(const QString& machine)
+{
+    if (machine == appserver::kDemoRepMachine)
+        return appserver::kDemoRepUser;
+    if (machine == appserver::kDemoManagerMachine)
+        return appserver::kDemoManagerUser;
+    if (machine == appserver::kDemoInactiveMachine)
+        return appserver::kDemoInactiveUser;
+    if (machine == appserver::kDemoType4Machine)
+        return appserver::kDemoType4User;
+    return appserver::kDemoDealerUser;
+}
+
+TSonucBilgisi demoLogin(TServerMethods1Client& proxy, const QString& machine)
+{
+    const std::optional<TSonucBilgisi> answer =
+        proxy.GirisYap(machine, demoUserOf(machine), appserver::kDemoDealerPassword);
+    if (!answer || answer->Sirano() == 0)
+        throw std::runtime_error("the demo login was refused");
     return *answer;
 }
 

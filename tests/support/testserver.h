@@ -70,8 +70,16 @@ private:
     quint16 m_port = 0;
 };
 
-// The login record the server answers for a machine, as the login fills it (the demo dealer by default).
-TSonucBilgisi loginRecord(const TestServer& server, const QString& machine = QStringLiteral("TEST-MACHINE-0001"));
+// The login record the server answers for a machine, as the login fills it (the demo dealer by default):
+// the login of the user registered for the machine, with the password given (the demo's by default).
+TSonucBilgisi loginRecord(const TestServer& server,
+                          const QString& machine = QStringLiteral("TEST-MACHINE-0001"),
+                          const QString& password = appserver::kDemoDealerPassword);
+
+// The demo user registered for a demo machine; the dealer for any other (the test dealer's machine).
+QString demoUserOf(const QString& machine);
+// The login of a machine's demo user through the proxy, with the demo's password; throws when refused.
+TSonucBilgisi demoLogin(TServerMethods1Client& proxy, const QString& machine);
 
 // The store the tests run on: "" for SQLite files, else the PostgreSQL URL of VELUN_TEST_STORE.
 QString testStoreUrl();

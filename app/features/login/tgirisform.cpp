@@ -217,15 +217,19 @@ void Tgirisform::Devamet(const QString& host)
     // The clone is made here, on the thread that owns the main connection, and used by the worker.
     std::shared_ptr<ServerConnection> clone(bagim->clone().release());
     const QString machine = idsi;
+    const QString name = adi->text();
+    const QString password = sifre->text();
     RxGIFAnimator1->start();
     RunTask(
         this,
-        [clone, machine, host](TaskState& state) {
+        [clone, machine, name, password, host](TaskState& state) {
             LoginOutcome outcome;
             if (ConnectWithRetry(*clone, 0)) {
                 try {
+                    // The server checks the name and password; its answer says whether the machine is
+                    // registered and which version is current, and holds the user only when both match.
                     TServerMethods1Client proxy(clone->dbxConnection());
-                    if (std::optional<TSonucBilgisi> answer = proxy.BuyukGetir(machine)) {
+                    if (std::optional<TSonucBilgisi> answer = proxy.GirisYap(machine, name, password)) {
                         outcome.answer.Kopyala(*answer);
                         outcome.success = true;
                     }
@@ -270,7 +274,8 @@ void Tgirisform::finishLogin(bool success, const TSonucBilgisi& answer)
         platform::EndProcess(0);
         return;
     }
-    if (Bilgim->ADI() != adi->text() || Bilgim->SIFRE() != sifre->text()) {
+    // A refused login holds no user (Sirano 0), whichever of name, password or machine was wrong.
+    if (Bilgim->Sirano() == 0 || Bilgim->ADI() != adi->text()) {
         ShowMessageDialog(kWrongUserMessage, TMsgDlgType::mtWarning, {TMsgDlgBtn::mbOK}, TMsgDlgBtn::mbOK);
         backToIdle();
         return;

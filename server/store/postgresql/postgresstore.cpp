@@ -311,8 +311,8 @@ std::vector<SqlStore::Migration> PostgresStore::migrations() const
     // 1 the tables, 2 the search index on pg_trgm, 3 its folding, 4 the code prefixes, 5 cancelled
     // quantities and the trace of order states and deliveries, 6 the customer selection's search text,
     // 7 the invoices of an order, 8 the validity days of announcements and opening advertisements, 9 the
-    // documents kept as files of the documents folder.
-    constexpr int kMigrations = 9;
+    // documents kept as files of the documents folder, 10 passwords kept as hashes.
+    constexpr int kMigrations = 10;
     std::vector<Migration> out;
     for (int version = 1; version <= kMigrations; ++version) {
         Migration m;
@@ -321,6 +321,7 @@ std::vector<SqlStore::Migration> PostgresStore::migrations() const
             QStringLiteral(":/velun/store/postgresql/migrations/%1.sql").arg(version, 4, 10, QChar(u'0'));
         out.push_back(std::move(m));
     }
+    out[9].then = [this] { const_cast<PostgresStore*>(this)->hashClearPasswords(); };
     return out;
 }
 

@@ -379,7 +379,7 @@ int SqliteStore::schemaVersion()
 std::vector<SqlStore::Migration> SqliteStore::migrations() const
 {
     std::vector<Migration> all;
-    for (int version = 1; version <= 9; ++version) {
+    for (int version = 1; version <= 10; ++version) {
         Migration m;
         m.version = version;
         m.resource =
@@ -387,6 +387,7 @@ std::vector<SqlStore::Migration> SqliteStore::migrations() const
         all.push_back(std::move(m));
     }
     // The index folded by velun_fold(), with the code-prefix table, built once from the catalogue.
+    all[9].then = [this] { const_cast<SqliteStore*>(this)->hashClearPasswords(); };
     all[3].then = [this] { const_cast<SqliteStore*>(this)->fillSearchIndex(); };
     // SQLite adds a column only once and has no IF NOT EXISTS for it; the rest of the migration may run
     // again on a store that has it already.
