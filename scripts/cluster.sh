@@ -64,7 +64,7 @@ MACHINE_ID="$("$CLIENT" --machine-id)"
 BACKENDS=""
 for i in $(seq 1 "$INSTANCES"); do
   port=$((FIRST_INSTANCE_PORT + i - 1))
-  "$SERVER" serve --db "$URL" --listen 127.0.0.1 --port "$port" >"$DIR/instance$i.log" 2>&1 &
+  "$SERVER" serve --db "$URL" --listen 127.0.0.1 --port "$port" --login-proxy 127.0.0.1 >"$DIR/instance$i.log" 2>&1 &
   PIDS+=($!)
   BACKENDS+="    server velun$i 127.0.0.1:$port check"$'\n'
 done

@@ -58,6 +58,17 @@ int serve(const QStringList& args)
         number(QStringLiteral("--request-timeout"), options.requestTimeoutMs / 1000, 1, 86400) * 1000;
     // The outgoing mails: looked for every this many seconds; 0 leaves them to another server.
     const int mailPoll = number(QStringLiteral("--mail-poll"), 30, 0, 86400);
+    // Failed logins held back (docs/server.md, "Login and passwords"): after this many in the window
+    // (seconds), one try a wait (seconds) per user name and per source address.
+    LoginLimits logins;
+    logins.failures = number(QStringLiteral("--login-failures"), logins.failures, 1, 1000);
+    logins.window = std::chrono::seconds(
+        number(QStringLiteral("--login-window"), static_cast<int>(logins.window.count()), 1, 86400));
+    logins.wait = std::chrono::seconds(
+        number(QStringLiteral("--login-wait"), static_cast<int>(logins.wait.count()), 0, 86400));
+    // The address of a proxy in front (haproxy): its connections are not counted per address.
+    if (const QString proxy = optionValue(args, QStringLiteral("--login-proxy")); !proxy.isEmpty())
+        logins.proxies = proxy.split(u',', Qt::SkipEmptyParts);
     if (!ok)
         return 2;
     // Every connection is a descriptor: the cap must fit under the process's limit of them.
@@ -71,6 +82,7 @@ int serve(const QStringList& args)
     const std::unique_ptr<store::Store> store = store::openStore(dbPath);
     store->migrate();
     Dispatcher dispatcher(*store);
+    dispatcher.setLoginLimits(logins);
     registerAllMethods(dispatcher);
     WireServer server(dispatcher, options);
     if (!server.start()) {

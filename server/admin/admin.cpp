@@ -178,6 +178,7 @@ QString adminUsage()
         "\n"
         "  serve --db DOSYA [--listen ADRES] [--port 9090] [--threads N] [--io-threads 1]\n"
         "        [--max-connections 10000] [--idle-timeout 60] [--request-timeout 30] [--mail-poll 30]\n"
+        "        [--login-failures 5] [--login-window 900] [--login-wait 60] [--login-proxy ADRES,...]\n"
         "                                           sunucuyu çalıştırır (N işçi: çekirdek sayısının\n"
         "                                           iki katı, en az 4; süreler saniye)\n"
         "  init --db DOSYA                          veritabanını oluşturur ya da şemasını günceller\n"

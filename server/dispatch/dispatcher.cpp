@@ -95,7 +95,7 @@ int Dispatcher::calls(const QString& method) const
     return m_calls.value(method);
 }
 
-Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, bool keepStream)
+Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, const QString& peer, bool keepStream)
 {
     try {
         wire::CheckedRequest request = wire::checkRequest(payload);
@@ -112,7 +112,7 @@ Dispatcher::Answer Dispatcher::handleValue(const QByteArray& payload, bool keepS
                 wire::makeErrorReply(QStringLiteral("ENotImplemented"),
                                      QStringLiteral("%1 bu sunucuda henüz yok").arg(request.method)),
                 nullptr};
-        CallContext ctx{m_store};
+        CallContext ctx{m_store, m_logins, peer};
         Args args(signature, request.params);
         Reply reply(signature);
         (*it)(ctx, args, reply);
@@ -167,10 +167,10 @@ std::vector<QByteArray> Dispatcher::spliced(const QByteArray& text, wire::Encode
     return pieces;
 }
 
-QByteArray Dispatcher::handle(const QByteArray& payload)
+QByteArray Dispatcher::handle(const QByteArray& payload, const QString& peer)
 {
     try {
-        Answer answer = handleValue(payload, false);
+        Answer answer = handleValue(payload, peer, false);
         if (!answer.encoded)
             return json::write(answer.value);
         const std::vector<QByteArray> pieces = spliced(json::write(answer.value), std::move(*answer.encoded));
@@ -187,10 +187,10 @@ QByteArray Dispatcher::handle(const QByteArray& payload)
     }
 }
 
-ReplyFrame Dispatcher::handleFrame(const QByteArray& payload)
+ReplyFrame Dispatcher::handleFrame(const QByteArray& payload, const QString& peer)
 {
     try {
-        Answer answer = handleValue(payload, true);
+        Answer answer = handleValue(payload, peer, true);
         QByteArray text = json::write(answer.value);
         if (answer.encoded)
             return ReplyFrame(spliced(text, std::move(*answer.encoded)));

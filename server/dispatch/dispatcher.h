@@ -6,6 +6,7 @@
 #include "protocol/methodcatalogue.h"
 #include "protocol/tabletext.h"
 #include "protocol/wire.h"
+#include "server/dispatch/loginthrottle.h"
 #include "server/network/replyframe.h"
 #include "server/network/requesthandler.h"
 #include "server/store/store.h"
@@ -91,6 +92,8 @@ private:
 struct CallContext
 {
     store::Store& store;
+    LoginThrottle& logins;
+    QString peer; // the client's address as text; empty when not called over the wire
 };
 
 using Handler = std::function<void(CallContext&, const Args&, Reply&)>;
@@ -124,11 +127,16 @@ public:
     int calls(const QString& method) const;
     // The reply frame as the wire server writes it: a stream result of a source (Reply::result) is
     // read from it as the frame goes out. Never throws: every failure becomes an error reply.
-    ReplyFrame handleFrame(const QByteArray& payload);
+    ReplyFrame handleFrame(const QByteArray& payload, const QString& peer = {});
     // The reply payload whole in memory, a stream result read into it. Never throws.
-    QByteArray handle(const QByteArray& payload);
+    QByteArray handle(const QByteArray& payload, const QString& peer = {});
     // For the wire server: the frame of handleFrame().
-    WireAnswer answer(const QByteArray& payload) override { return WireAnswer{handleFrame(payload)}; }
+    WireAnswer answer(const QByteArray& payload, const QString& peer) override
+    {
+        return WireAnswer{handleFrame(payload, peer)};
+    }
+    // Failed logins held back per user name and source address (server/dispatch/loginthrottle.h).
+    void setLoginLimits(LoginLimits limits) { m_logins.setLimits(std::move(limits)); }
 
 private:
     struct Answer
@@ -140,9 +148,10 @@ private:
     // The reply text around an encoded result: the pieces of {"values":[..., <encoded>]}.
     static std::vector<QByteArray> spliced(const QByteArray& text, wire::EncodedValue encoded);
     // keepStream: a stream result of a source stays there; otherwise it is read into the value.
-    Answer handleValue(const QByteArray& payload, bool keepStream);
+    Answer handleValue(const QByteArray& payload, const QString& peer, bool keepStream);
     store::Store& m_store;
     QHash<QString, Handler> m_handlers;
+    LoginThrottle m_logins;
     mutable QMutex m_callsMutex;
     QHash<QString, int> m_calls;
 };

@@ -27,9 +27,17 @@ TSonucBilgisi machineRecord(store::Store& store, const QString& machineId, bool 
     return record;
 }
 
+// Look-ups of unregistered machines count against the caller's address: an address held back is told
+// that no machine is registered, without a look-up.
 void buyukGetir(CallContext& ctx, const BuyukGetirArgs& args, Reply& reply)
 {
-    const bool registered = ctx.store.machineUser(args.idsi).has_value();
+    const QString address = ctx.logins.addressKey(ctx.peer);
+    bool registered = false;
+    if (ctx.logins.mayTry({address})) {
+        registered = ctx.store.machineUser(args.idsi).has_value();
+        if (!registered)
+            ctx.logins.failed({address});
+    }
     reply.result(wire::record(records::toJson(machineRecord(ctx.store, args.idsi, registered))));
 }
 
@@ -42,8 +50,19 @@ void girisYap(CallContext& ctx, const GirisYapArgs& args, Reply& reply)
     static const QString standIn = store::hashPassword(QStringLiteral("yerine geçen"));
     const std::optional<store::MachineUser> user = ctx.store.machineUser(args.idsi);
     TSonucBilgisi record = machineRecord(ctx.store, args.idsi, user.has_value());
+    // Guessing is held back per user name and per address: a held-back try is refused unchecked.
+    const QString nameKey = LoginThrottle::userKey(args.adi);
+    const QString address = ctx.logins.addressKey(ctx.peer);
+    if (!ctx.logins.mayTry({nameKey, address})) {
+        reply.result(wire::record(records::toJson(record)));
+        return;
+    }
     const bool named = user && user->name == args.adi;
     const bool matches = store::passwordMatches(named ? user->password : standIn, args.sifre);
+    if (!(named && matches))
+        ctx.logins.failed({nameKey, address});
+    else
+        ctx.logins.succeeded(nameKey);
     if (named && matches) {
         record.setADI(user->name);
         record.setAKTIF(user->mayLogIn() ? 1 : 0);

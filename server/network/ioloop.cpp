@@ -4,6 +4,7 @@
 #include "protocol/frame.h"
 
 #include <QtEndian>
+#include <arpa/inet.h>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -16,6 +17,23 @@
 
 namespace velun::appserver {
 namespace {
+
+// A client's address as text; an IPv4 address mapped into IPv6 as IPv4.
+QString peerText(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+    } else if (address.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr))
+            inet_ntop(AF_INET, &in6->sin6_addr.s6_addr[12], text, sizeof text);
+        else
+            inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+    }
+    return QString::fromLatin1(text);
+}
 
 constexpr std::uint64_t kWakeId = 0;
 constexpr std::uint64_t kListenId = 1;
@@ -38,6 +56,7 @@ struct IoLoop::Connection
     std::uint64_t id = 0;
     int fd = -1;
     GoneFlag gone = std::make_shared<std::atomic<bool>>(false);
+    QString peer; // the client's address
 
     QByteArray in; // bytes read, from inPos on not yet framed
     qsizetype inPos = 0;
@@ -191,7 +210,10 @@ void IoLoop::refuse(int fd)
 void IoLoop::acceptAll()
 {
     for (int budget = kAcceptBudget; budget > 0; --budget) {
-        const int fd = accept4(m_listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        sockaddr_storage address{};
+        socklen_t addressSize = sizeof(address);
+        const int fd = accept4(m_listenFd, reinterpret_cast<sockaddr*>(&address), &addressSize,
+                               SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO)
                 continue;
@@ -218,6 +240,7 @@ void IoLoop::acceptAll()
         auto c = std::make_unique<Connection>();
         c->id = m_nextId++;
         c->fd = fd;
+        c->peer = peerText(address);
         c->lastActivity = now();
         epoll_event ev{};
         ev.events = EPOLLIN | EPOLLRDHUP;
@@ -330,7 +353,7 @@ void IoLoop::dispatchNext(Connection& c)
     c.inWork = true;
     QByteArray payload = std::move(c.requests.front());
     c.requests.pop_front();
-    m_submit(*this, c.id, c.gone, std::move(payload));
+    m_submit(*this, c.id, c.gone, c.peer, std::move(payload));
 }
 
 // Writes what the socket takes; false when the connection was closed.

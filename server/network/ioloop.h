@@ -68,8 +68,9 @@ public:
     using GoneFlag = std::shared_ptr<std::atomic<bool>>;
     // Called on the loop's thread with one complete request; must not block. The reply comes back
     // through post().
-    using Submit =
-        std::function<void(IoLoop& loop, std::uint64_t connection, GoneFlag gone, QByteArray payload)>;
+    // peer: the client's address as text ("203.0.113.7"), for the rules that count per address.
+    using Submit = std::function<void(IoLoop& loop, std::uint64_t connection, GoneFlag gone, QString peer,
+                                      QByteArray payload)>;
 
     struct Reply
     {

@@ -6,6 +6,7 @@
 #include "server/network/replyframe.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace velun::appserver {
 
@@ -20,8 +21,8 @@ class RequestHandler
 {
 public:
     virtual ~RequestHandler() = default;
-    // On a worker thread, for each request in turn; never throws.
-    virtual WireAnswer answer(const QByteArray& payload) = 0;
+    // On a worker thread, for each request in turn; never throws. peer: the client's address as text.
+    virtual WireAnswer answer(const QByteArray& payload, const QString& peer) = 0;
 };
 
 } // namespace velun::appserver

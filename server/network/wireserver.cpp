@@ -131,10 +131,10 @@ bool WireServer::start()
     for (int i = 0; i < m_options.ioThreads; ++i) {
         auto loop = std::make_unique<IoLoop>(
             i, m_listenFd, limits, m_options.clock, m_counters,
-            [this](IoLoop& l, std::uint64_t connection, IoLoop::GoneFlag gone, QByteArray payload) {
-                m_pool.submit([this, &l, connection, gone = std::move(gone), payload = std::move(payload)] {
-                    work(l, connection, gone, payload);
-                });
+            [this](IoLoop& l, std::uint64_t connection, IoLoop::GoneFlag gone, QString peer,
+                   QByteArray payload) {
+                m_pool.submit([this, &l, connection, gone = std::move(gone), peer = std::move(peer),
+                               payload = std::move(payload)] { work(l, connection, gone, peer, payload); });
             });
         if (!loop->start(&m_error)) {
             m_loops.clear();
@@ -177,13 +177,13 @@ WireStats WireServer::stats() const
 
 // On a worker thread: one request of a connection, unless its client has gone meanwhile.
 void WireServer::work(IoLoop& loop, std::uint64_t connection, const IoLoop::GoneFlag& gone,
-                      const QByteArray& payload)
+                      const QString& peer, const QByteArray& payload)
 {
     if (gone->load()) {
         ++m_counters.skipped;
         return;
     }
-    WireAnswer answer = m_handler.answer(payload);
+    WireAnswer answer = m_handler.answer(payload, peer);
     if (answer.closeNow)
         loop.post({connection, {}, false, true});
     else

@@ -80,7 +80,7 @@ public:
     static int raiseDescriptorLimit();
 
 private:
-    void work(IoLoop& loop, std::uint64_t connection, const IoLoop::GoneFlag& gone,
+    void work(IoLoop& loop, std::uint64_t connection, const IoLoop::GoneFlag& gone, const QString& peer,
               const QByteArray& payload);
 
     RequestHandler& m_handler;

@@ -123,7 +123,7 @@ void TstCluster::startInstance(int i)
              {QStringLiteral("serve"), QStringLiteral("--db"), m_url, QStringLiteral("--listen"),
               QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
               QString::number(m_instancePorts[static_cast<size_t>(i)]), QStringLiteral("--threads"),
-              QStringLiteral("4")});
+              QStringLiteral("4"), QStringLiteral("--login-proxy"), QStringLiteral("127.0.0.1")});
     QVERIFY(p->waitForStarted());
     QVERIFY2(waitForPort(m_instancePorts[static_cast<size_t>(i)]), "an instance did not start listening");
     m_instances[static_cast<size_t>(i)] = std::move(p);

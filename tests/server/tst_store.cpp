@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -91,9 +92,11 @@ QByteArray tableChecksum(QSqlDatabase db, const QString& table)
 }
 
 // One call through the dispatcher, as the wire server makes it; throws ServerError for an error reply.
-std::vector<wire::OrdinalValue> call(Dispatcher& dispatcher, const QString& method, json::Array params)
+std::vector<wire::OrdinalValue> call(Dispatcher& dispatcher, const QString& method, json::Array params,
+                                     const QString& peer = {})
 {
-    const QByteArray reply = dispatcher.handle(json::write(wire::makeRequest(method, std::move(params))));
+    const QByteArray reply =
+        dispatcher.handle(json::write(wire::makeRequest(method, std::move(params))), peer);
     return wire::parseReply(json::parse(reply));
 }
 
@@ -760,6 +763,70 @@ private slots:
                      .CARINO(),
                  kDemoDealerCustomer);
         QCOMPARE(login(server.dispatcher(), kDealerMachine).Sirano(), 0); // the old password no longer
+    }
+
+    // Guessing is held back: after five failures in fifteen minutes a user name, and a source address, get
+    // one try a minute; the right password then logs in again. Times come from a clock the test moves.
+    void failedLoginsAreHeldBack()
+    {
+        test::TestServer server(test::demoCopy());
+        auto now = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
+        LoginLimits limits;
+        limits.clock = [&now] { return now; };
+        limits.proxies = {QStringLiteral("192.0.2.1")};
+        server.dispatcher().setLoginLimits(limits);
+        Dispatcher& d = server.dispatcher();
+        const auto tryLogin = [&](const QString& name, const QString& password, const QString& peer) {
+            const std::vector<wire::OrdinalValue> values =
+                call(d, QStringLiteral("GirisYap"),
+                     {wire::text(kDealerMachine), wire::text(name), wire::text(password)}, peer);
+            return records::fromJson<TSonucBilgisi>(wire::toRecord(resultOf(values, 3))).Sirano() > 0;
+        };
+        const QString attacker = QStringLiteral("203.0.113.7");
+        const QString dealer = QStringLiteral("198.51.100.20");
+
+        // Per user name: five wrong passwords from anywhere, then even the right one waits.
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(
+                !tryLogin(kDemoDealerUser, QStringLiteral("YANLIŞ%1").arg(i), i % 2 ? attacker : QString()));
+        QVERIFY(!tryLogin(kDemoDealerUser, kDemoDealerPassword, dealer));
+        now += std::chrono::seconds(59);
+        QVERIFY(!tryLogin(kDemoDealerUser, kDemoDealerPassword, dealer));
+        now += std::chrono::seconds(2); // a minute after the last failure counted
+        QVERIFY(tryLogin(kDemoDealerUser, kDemoDealerPassword, dealer));
+        QVERIFY(tryLogin(kDemoDealerUser, kDemoDealerPassword, dealer)); // the success cleared the name
+
+        // Per address: five failures with other names from one address hold that address back.
+        now += std::chrono::hours(1);
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!tryLogin(QStringLiteral("AD%1").arg(i), kDemoDealerPassword, attacker));
+        QVERIFY(!tryLogin(kDemoDealerUser, kDemoDealerPassword, attacker));
+        QVERIFY(tryLogin(kDemoDealerUser, kDemoDealerPassword, dealer)); // another address is not held back
+
+        // Failures older than the window no longer count.
+        now += std::chrono::minutes(16);
+        QVERIFY(tryLogin(kDemoDealerUser, kDemoDealerPassword, attacker));
+
+        // Look-ups of unregistered machines count against the address; held back, it is told nothing.
+        now += std::chrono::hours(1);
+        const auto registered = [&](const QString& machine, const QString& peer) {
+            const std::vector<wire::OrdinalValue> values =
+                call(d, QStringLiteral("BuyukGetir"), {wire::text(machine)}, peer);
+            return records::fromJson<TSonucBilgisi>(wire::toRecord(resultOf(values, 1))).Varmi();
+        };
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(!registered(QStringLiteral("TAHMİN-%1").arg(i), attacker));
+        QVERIFY(!registered(kDealerMachine, attacker));
+        QVERIFY(registered(kDealerMachine, dealer));
+        now += std::chrono::seconds(61);
+        QVERIFY(registered(kDealerMachine, attacker));
+
+        // A proxy's address stands for every client behind it: it is not counted, the user names are.
+        now += std::chrono::hours(1);
+        const QString proxy = QStringLiteral("192.0.2.1");
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(!tryLogin(QStringLiteral("BAŞKA%1").arg(i), kDemoDealerPassword, proxy));
+        QVERIFY(tryLogin(kDemoDealerUser, kDemoDealerPassword, proxy));
     }
 
     // A store from before keeps clear passwords: its migration hashes each, and the same passwords log in.

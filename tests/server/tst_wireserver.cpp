@@ -410,7 +410,9 @@ private slots:
     void pipelinedRequestsInOrder()
     {
         QFETCH(int, rounds);
-        test::TestServer server(serverOptions());
+        test::TestServerOptions options = serverOptions();
+        options.logins.failures = 1000; // each round looks up an unknown machine: no guessing held back here
+        test::TestServer server(options);
         const json::Value login = records::toJson(test::loginRecord(server));
         QByteArray bytes;
         QStringList expected;

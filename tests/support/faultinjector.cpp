@@ -28,7 +28,7 @@ bool valueFaultArmed(const FaultPlan& plan)
 
 } // namespace
 
-appserver::WireAnswer FaultInjector::answer(const QByteArray& payload)
+appserver::WireAnswer FaultInjector::answer(const QByteArray& payload, const QString& peer)
 {
     appserver::WireAnswer answer;
     if (m_plan.dropNextRequest.exchange(false)) {
@@ -41,7 +41,7 @@ appserver::WireAnswer FaultInjector::answer(const QByteArray& payload)
         answer.frame = frameOf(wire::makeErrorReply(QStringLiteral("EVelunError"),
                                                     QStringLiteral("Sınama için üretilmiş sunucu hatası")));
     } else {
-        answer = m_dispatcher.answer(payload);
+        answer = m_dispatcher.answer(payload, peer);
         if (valueFaultArmed(m_plan))
             alterResult(payload, answer.frame);
         if (m_plan.beforeStreamBlock && answer.frame.streamed())

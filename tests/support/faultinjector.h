@@ -32,7 +32,7 @@ class FaultInjector : public appserver::RequestHandler
 public:
     explicit FaultInjector(appserver::Dispatcher& dispatcher) : m_dispatcher(dispatcher) {}
     FaultPlan& plan() { return m_plan; }
-    appserver::WireAnswer answer(const QByteArray& payload) override;
+    appserver::WireAnswer answer(const QByteArray& payload, const QString& peer) override;
 
 private:
     // The reply of an accepted call with its result altered as an armed fault says; false: untouched.

@@ -165,6 +165,7 @@ TestServer::TestServer(TestServerOptions options) : m_options(std::move(options)
         loadDemoStore(*m_database, m_options);
     m_dispatcher = std::make_unique<appserver::Dispatcher>(*m_database);
     appserver::registerAllMethods(*m_dispatcher);
+    m_dispatcher->setLoginLimits(m_options.logins);
 
     appserver::ServerOptions so;
     so.address = QHostAddress::LocalHost;

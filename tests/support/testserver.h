@@ -40,6 +40,8 @@ struct TestServerOptions
     int requestTimeoutMs = appserver::ServerOptions{}.requestTimeoutMs;
     int maxConnections = appserver::ServerOptions{}.maxConnections;
     appserver::WireClock clock;
+    // Failed logins held back, as velun-server serve holds them by default.
+    appserver::LoginLimits logins;
 };
 
 class TestServer
